@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -220,6 +221,9 @@ bool CInstanceChecker::SendTagged(const char16_t* tag, const QString& text, int 
         return fail(QStringLiteral("no running copy"));
     if (!IsPeerSameUser(int(socket.socketDescriptor())))
         return fail(QStringLiteral("the running copy belongs to another user"));
+    struct ucred peer {};
+    socklen_t peerLength = sizeof peer;
+    m_peerPid = getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) == 0 ? peer.pid : 0;
     QByteArray message(kInstanceMagic, 4);
     quint32 length = qToLittleEndian(quint32(payload.size()));
     message.append(reinterpret_cast<const char*>(&length), 4);
@@ -227,15 +231,47 @@ bool CInstanceChecker::SendTagged(const char16_t* tag, const QString& text, int 
     socket.write(message);
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(remaining()))
-            return fail(QStringLiteral("not sent"));
+            return fail(socket.state() != QLocalSocket::ConnectedState ? QString::fromUtf16(kCopyEnded)
+                                                                        : QStringLiteral("not sent"));
     while (socket.bytesAvailable() < 1) {
-        if (clock.elapsed() >= timeoutMs || !socket.waitForReadyRead(remaining()))
-            return fail(QStringLiteral("no acknowledgement"));
+        if (clock.elapsed() >= timeoutMs || !socket.waitForReadyRead(remaining())) {
+            // A copy whose exit has begun accepts no more (its loop has ended) and closes the
+            // connection with its server, unanswered.
+            if (socket.bytesAvailable() < 1 && socket.state() != QLocalSocket::ConnectedState)
+                return fail(QString::fromUtf16(kCopyEnded));
+            if (socket.bytesAvailable() < 1)
+                return fail(QStringLiteral("no acknowledgement"));
+        }
     }
     char ack = 0;
     socket.read(&ack, 1);
     if (ack != 'A')
         return fail(QStringLiteral("refused"));
+    return true;
+}
+
+bool CInstanceChecker::WaitForPeerEnd(int timeoutMs) const
+{
+    if (m_peerPid <= 0)
+        return true;
+    // Ended: no process of that id any more, or one that has ended and waits for its parent.
+    const QByteArray stat = "/proc/" + QByteArray::number(m_peerPid) + "/stat";
+    const auto ended = [&] {
+        QFile file(QString::fromLatin1(stat));
+        if (!file.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = file.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const char state = close >= 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
+        return state == 'Z' || state == 'X';
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended()) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
     return true;
 }
 

@@ -59,8 +59,14 @@ public:
     bool IsAnotherInstanceRunning();
     // Hands the command line and this process's working folder to the running copy and waits
     // at most timeoutMs for its acknowledgement. False (reason in *error) when there is no
-    // copy, the peer is another user, the text is too long or no acknowledgement came.
+    // copy, the peer is another user, the text is too long or no acknowledgement came
+    // (kCopyEnded when the copy closed the connection unanswered: it was ending).
     bool HandOverToRunningInstance(const QString& commandLine, int timeoutMs, QString* error = nullptr);
+    // The reason of a hand-over that the running copy left unanswered because it was ending.
+    static constexpr char16_t kCopyEnded[] = u"the running copy ended without an answer";
+    // Waits at most timeoutMs for the end of the copy that the last hand-over reached (its
+    // process, known from its socket); true once it has ended (or none was reached).
+    bool WaitForPeerEnd(int timeoutMs) const;
     // Sends a DDE execute command to the running copy; the same conditions and results.
     bool SendDdeExecute(const QString& command, int timeoutMs, QString* error = nullptr);
     // Starts listening (a child of owner, which must live on the main thread; it stops with the
@@ -87,6 +93,7 @@ private:
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QPointer<CInstanceServer> m_server;
+    qint64 m_peerPid = 0; // the process of the copy the last hand-over reached
 };
 
 // The listening end of a registered copy.

@@ -21,6 +21,7 @@
 #include "config/pickers/LawyerHost.h"
 #include "core/FoundingDeedXml.h"
 #include "core/GeneralHelpers.h"
+#include "core/RunFolderSweep.h"
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrl.h"
 #include "controls/XmlCheckerAdapter.h"
@@ -258,7 +259,9 @@ bool CKvrEditorApp::StartNormal()
     // kind) does not stop this start: a copy that answers gets the command line, otherwise
     // this start goes on as a copy of its own.
     m_checker->LockStartup();
-    if (m_checker->IsAnotherInstanceRunning()) {
+    // A copy met while its exit runs closes the connection unanswered: once it has ended, this
+    // start looks again and, with no copy left, goes on as a copy of its own.
+    for (int endedCopies = 0; m_checker->IsAnotherInstanceRunning();) {
         TracePrint(u"Previous version detected, will now restore it");
         // Relative paths are made absolute here as well: the running copy's folder differs.
         QStringList handed = args;
@@ -266,7 +269,11 @@ bool CKvrEditorApp::StartNormal()
             if (!arg.startsWith(u'-') && !arg.isEmpty() && !IsWebAddressArgument(arg) && QFileInfo(arg).isRelative())
                 arg = QFileInfo(arg).absoluteFilePath();
         QString why;
-        if (!m_checker->HandOverToRunningInstance(JoinCommandLine(handed), 30000, &why)) {
+        const bool handedOver = m_checker->HandOverToRunningInstance(JoinCommandLine(handed), 30000, &why);
+        if (!handedOver && why == QString::fromUtf16(CInstanceChecker::kCopyEnded) && ++endedCopies <= 3
+            && m_checker->WaitForPeerEnd(30000))
+            continue;
+        if (!handedOver) {
             // Other starts need not wait while the message is open.
             m_checker->ReleaseStartupLock();
             QString file;
@@ -279,8 +286,9 @@ bool CKvrEditorApp::StartNormal()
         return false;
     }
     TracePrint(u"No previous version detected");
-    // Working folders of this user's runs that ended without their exit (a crash, a kill) go.
-    CMainFrame::RemoveStaleWorkingFolders();
+    // Working folders and PDF folders of this user's runs that ended without their exit (a crash,
+    // a kill) go, on a thread of their own within a time budget.
+    runfolders::StartProgramSweep();
 
     // 2. the command line: file, title, origin. A relative path is made absolute against the
     // current folder, which the program never changes.

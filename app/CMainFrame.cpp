@@ -9,7 +9,7 @@
 #include "app/CMainFrameDocPage.h"
 #include "app/CMainFrameInternal.h"
 #include "app/MainFrameFolders.h"
-#include "core/KestrinFileSystem/CIOFileSystem.h"
+#include "core/RunFolderSweep.h"
 #include "core/Trace.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
@@ -23,9 +23,6 @@
 #include "widgets/CPropertiesBar.h"
 
 #include <cmath>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
 #include <vector>
@@ -283,81 +280,6 @@ QStringList& MainFrameKeptWorkFiles()
     return kept;
 }
 
-const QByteArray kWorkFolderPrefix = QByteArrayLiteral("quillon-work-");
-// The lock file a run keeps locked in its working folder while it runs.
-const QByteArray kWorkLockName = QByteArrayLiteral(".quillon-work.lock");
-
-// An exclusive open-file-description lock on the open file (not inherited by child processes,
-// which never get the descriptor, and released however the run ends); false when it is held.
-bool LockWholeFile(int fd)
-{
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-// Makes the working folder's lock file, locked: a descriptor, or -1. The file is made and locked
-// under another name and only then renamed to its own, so no sweep of a later start ever finds it
-// unlocked while this run lives.
-int LockWorkingFolder(const QString& folder)
-{
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0)
-        return -1;
-    const QByteArray making = kWorkLockName + QByteArrayLiteral(".new");
-    int fd = ::openat(dir, making.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 && (!LockWholeFile(fd) || ::renameat(dir, making.constData(), dir, kWorkLockName.constData()) != 0)) {
-        ::close(fd);
-        ::unlinkat(dir, making.constData(), 0);
-        fd = -1;
-    }
-    ::close(dir);
-    return fd;
-}
-
-// A descriptor closed with its owner.
-struct CWorkFd
-{
-    int fd;
-    explicit CWorkFd(int f) : fd(f) {}
-    ~CWorkFd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    CWorkFd(const CWorkFd&) = delete;
-    CWorkFd& operator=(const CWorkFd&) = delete;
-};
-
-// Removes the working folder name of the temporary folder open at temp when it is one a run of
-// this user left behind: a folder (not a link) of this user's with mode 0700, whose lock file is
-// this user's and can be locked (its run has ended, however it ended). True when it is gone.
-bool RemoveStaleWorkingFolder(int temp, const QByteArray& name)
-{
-    const CWorkFd dir(::openat(temp, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (dir.fd < 0 || ::fstat(dir.fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
-        return false;
-    // A folder without the lock file is no folder of an ended run: one being made, one that
-    // keeps a file for the user, or one of a program that locks none.
-    const CWorkFd lock(::openat(dir.fd, kWorkLockName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat lockSt {};
-    if (lock.fd < 0 || ::fstat(lock.fd, &lockSt) != 0 || !S_ISREG(lockSt.st_mode) || lockSt.st_uid != ::geteuid()
-        || !LockWholeFile(lock.fd))
-        return false;
-    // Emptied through its descriptor, never through a link; removed by its name only while the
-    // name is still this folder.
-    if (const int failure = EmptyFolderAt(dir.fd)) {
-        TracePrint(u"Working folder of an ended run not emptied (%d): %S", failure, name);
-        return false;
-    }
-    struct stat now {};
-    if (::fstatat(temp, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev
-        || now.st_ino != st.st_ino)
-        return false;
-    return ::unlinkat(temp, name.constData(), AT_REMOVEDIR) == 0;
-}
 } // namespace
 
 QString CMainFrame::WorkingFolder()
@@ -367,7 +289,7 @@ QString CMainFrame::WorkingFolder()
     // the run, tells a later start whether the run still uses it.
     auto& dir = MainFrameWorkDir();
     if (!dir) {
-        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + QString::fromLatin1(kWorkFolderPrefix)
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + QString::fromLatin1(runfolders::kWorkFolders.prefix)
                                               + QStringLiteral("XXXXXX"));
         if (!dir->isValid()) {
             dir.reset();
@@ -375,40 +297,11 @@ QString CMainFrame::WorkingFolder()
         }
         // Without the lock the folder still serves; a later start then leaves it, as it leaves
         // every folder it cannot tell ended.
-        MainFrameWorkLock() = LockWorkingFolder(dir->path());
+        MainFrameWorkLock() = runfolders::LockNewFolder(dir->path(), runfolders::kWorkFolders);
         if (MainFrameWorkLock() < 0)
             TracePrint(u"Working folder not locked: %s", dir->path());
     }
     return dir->path() + u'/';
-}
-
-int CMainFrame::RemoveStaleWorkingFolders(const QString& tempFolder)
-{
-    const QString folder = tempFolder.isEmpty() ? QDir::tempPath() : tempFolder;
-    const CWorkFd temp(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (temp.fd < 0)
-        return 0;
-    std::vector<QByteArray> names;
-    {
-        const int listFd = ::dup(temp.fd);
-        DIR* list = listFd < 0 ? nullptr : ::fdopendir(listFd);
-        if (!list) {
-            if (listFd >= 0)
-                ::close(listFd);
-            return 0;
-        }
-        while (const dirent* entry = ::readdir(list))
-            if (QByteArray(entry->d_name).startsWith(kWorkFolderPrefix))
-                names.emplace_back(entry->d_name);
-        ::closedir(list);
-    }
-    int removed = 0;
-    for (const QByteArray& name : names)
-        if (RemoveStaleWorkingFolder(temp.fd, name))
-            ++removed;
-    if (removed > 0)
-        TracePrint(u"Working folders of ended runs removed: %d", removed);
-    return removed;
 }
 
 void CMainFrame::KeepInWorkingFolder(const QString& file)
@@ -417,7 +310,7 @@ void CMainFrame::KeepInWorkingFolder(const QString& file)
     // Without its lock file no later start removes the folder, also when this run crashes; the
     // lock itself stays held on the open file.
     if (auto& dir = MainFrameWorkDir())
-        QFile::remove(dir->path() + u'/' + QString::fromLatin1(kWorkLockName));
+        QFile::remove(dir->path() + u'/' + QString::fromLatin1(runfolders::kWorkFolders.lockName));
 }
 
 void CMainFrame::RemoveWorkingFolder()

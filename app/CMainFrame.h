@@ -520,10 +520,6 @@ public:
     static QString WorkingFolder();
     // Removes the working folder with its files (at exit).
     static void RemoveWorkingFolder();
-    // Removes the working folders that ended runs of this user left in the temporary folder
-    // (tempFolder, or the system's when empty): only this user's folders of mode 0700 whose run
-    // no longer holds their lock, never through a link. The number removed.
-    static int RemoveStaleWorkingFolders(const QString& tempFolder = {});
     // Keeps file of the working folder (and the folder) at exit: it holds a user's changes.
     static void KeepInWorkingFolder(const QString& file);
 

@@ -5,6 +5,7 @@
 
 #include "integrations/views/CAdobeReaderView.h"
 #include "integrations/views/CWebBrowserDoc.h"
+#include "core/RunFolderSweep.h"
 #include "integrations/views/PdfFolderSweep.h"
 #include "integrations/views/PdfSafeLoad.h"
 
@@ -14,6 +15,7 @@
 #include "pages/FormGlobals.h"
 
 #include "bench/BenchMemory.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/integrations/views/PdfTestFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +31,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -405,7 +409,7 @@ BENCHMARK(BM_PdfDesignerBackgroundWindowWait)->Arg(90)->Arg(200)->Arg(2000)->Uni
 // folder under the private folders' names (links, and folders open to others): the
 // program's sweep starts on a thread of its own, as at the program's first Prepare, and the open
 // does not wait for it. prepare_ms: the first open; sweep_ms: the sweep's own time (it stops at
-// its budget, pdffolders::kSweepBudgetMs); sweep_whole: whether it reached every entry.
+// its budget, runfolders::kSweepBudgetMs); sweep_whole: whether it reached every entry.
 void BM_PdfFirstOpenBesidePlantedFolders(benchmark::State& state)
 {
     QTemporaryDir folder;
@@ -428,7 +432,7 @@ void BM_PdfFirstOpenBesidePlantedFolders(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        pdffolders::CFolderSweep sweep(temp, pdffolders::SSweepOptions());
+        runfolders::CFolderSweep sweep(temp, runfolders::SSweepOptions());
         CDrawablePdf::SOptions options;
         options.tempFolder = temp;
         const auto drawable = CDrawablePdf::Prepare(path, QString(), options);
@@ -443,6 +447,81 @@ void BM_PdfFirstOpenBesidePlantedFolders(benchmark::State& state)
     state.counters["sweep_whole"] = whole ? 1 : 0;
 }
 BENCHMARK(BM_PdfFirstOpenBesidePlantedFolders)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Plants count entries of another user in temp under the run folders' names, half as working
+// folders' and half as PDF folders': a quarter folders open to everyone (each costs the sweep one
+// fstatat), the rest links (a look at their type); as root, all of uid 65534. A folder is slow
+// to remove again on some disks, hence the links. False when they cannot be made.
+bool PlantForeignRunFolders(const QString& temp, int count)
+{
+    const QByteArray tempName = QFile::encodeName(temp);
+    const bool root = ::geteuid() == 0;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = tempName + '/' + (i % 2 ? runfolders::kWorkFolders.prefix : runfolders::kPdfFolders.prefix)
+                                + "idegen" + QByteArray::number(i);
+        const bool made = i % 4 == 0 ? ::mkdir(name.constData(), 0777) == 0 && ::chmod(name.constData(), 0777) == 0
+                                     : ::symlink("/", name.constData()) == 0;
+        if (!made || (root && ::lchown(name.constData(), 65534, 65534) != 0))
+            return false;
+    }
+    return true;
+}
+
+// The program's start (the program itself, started as a user starts it, with TMPDIR on a folder
+// beside range(0) planted entries of another user under the working and PDF folders' names),
+// up to the point where it has ended its configuration's start and written the program's
+// version into its profile, which is after the start's sweep was called; the sweep runs on a
+// thread of its own. start_ms: the starts' mean; slowest_ms: the slowest; sweep_ms: the same
+// sweep whole in one thread on the planted folder (what a start would wait for were it on the
+// window's thread).
+void BM_StartBesidePlantedRunFolders(benchmark::State& state)
+{
+    QTemporaryDir folder(QStringLiteral("/tmp/qbs-XXXXXX"));
+    const QString temp = folder.filePath(QStringLiteral("tmp"));
+    const QString home = folder.filePath(QStringLiteral("h"));
+    QDir().mkpath(temp);
+    if (!PlantForeignRunFolders(temp, int(state.range(0)))) {
+        state.SkipWithError("entries not planted");
+        return;
+    }
+    const QString ini = home + QStringLiteral("/config/KvrEditor_v3.ini");
+    const auto startOnce = [&] {
+        {
+            QSettings profile(ini, QSettings::IniFormat);
+            profile.remove(QStringLiteral("LocalSettings3/Version"));
+        }
+        qputenv("TMPDIR", temp.toUtf8());
+        QElapsedTimer timer;
+        timer.start();
+        testsupport::ProgramRun run(home, {QStringLiteral("-nologo")});
+        qunsetenv("TMPDIR");
+        while (run.Running()
+               && QSettings(ini, QSettings::IniFormat).value(QStringLiteral("LocalSettings3/Version")).toString().isEmpty())
+            QThread::msleep(5);
+        return run.Running() ? double(timer.nsecsElapsed()) / 1e6 : -1.0;
+    };
+    // A first start on a fresh profile registers first: not the start measured.
+    startOnce();
+    double totalMs = 0;
+    double slowestMs = 0;
+    for (auto _ : state) {
+        const double ms = startOnce();
+        if (ms < 0)
+            state.SkipWithError("the program ended in its start");
+        totalMs += ms;
+        slowestMs = std::max(slowestMs, ms);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    runfolders::SSweepOptions whole;
+    whole.budgetMs = 0;
+    const runfolders::SSweepResult result = runfolders::SweepEndedRuns(temp, runfolders::ProgramKinds(), whole);
+    state.counters["start_ms"] = totalMs / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["slowest_ms"] = slowestMs;
+    state.counters["sweep_ms"] = double(timer.nsecsElapsed()) / 1e6;
+    state.counters["left_alone"] = result.leftAlone;
+}
+BENCHMARK(BM_StartBesidePlantedRunFolders)->Arg(0)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 
 } // namespace

@@ -740,16 +740,8 @@ bool ListFolderAt(int dir, std::vector<QByteArray>& names)
 
 } // namespace
 
-// The walk keeps one folder open at a time: it goes down by openat without following a link and
-// up by "..", checking at each step that the folder reached is the one met before, so a folder
-// swapped for a link or moved away meanwhile stops the walk instead of leading it elsewhere. The
-// ancestors are kept as a list (device, inode, remaining subfolders), not as open descriptors, so
-// depth costs no descriptors; no recursion.
-namespace {
-
-// The mount a folder open at fd belongs to: a bind mount of the same disk has the same device
-// number, so the device alone does not tell a folder mounted inside. 0 where the kernel does not
-// say.
+// A bind mount of the same disk has the same device number, so the device alone does not tell a
+// folder mounted inside.
 std::uint64_t MountIdOf(int fd)
 {
     struct statx sx {};
@@ -758,8 +750,11 @@ std::uint64_t MountIdOf(int fd)
     return sx.stx_mnt_id;
 }
 
-} // namespace
-
+// The walk keeps one folder open at a time: it goes down by openat without following a link and
+// up by "..", checking at each step that the folder reached is the one met before, so a folder
+// swapped for a link or moved away meanwhile stops the walk instead of leading it elsewhere. The
+// ancestors are kept as a list (device, inode, remaining subfolders), not as open descriptors, so
+// depth costs no descriptors; no recursion.
 int EmptyFolderAt(int folder)
 {
     struct stat rootSt {};

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <dirent.h>
 #include <functional>
 
@@ -81,6 +82,8 @@ int ReplaceFileAt(int dir, const QByteArray& name, const std::function<qint64(ch
 // opened by the common-folder rule, a link at the name refused). False and the reason (in
 // Hungarian) in error otherwise; no temporary file stays.
 bool ReplaceFileByRename(const QString& target, QIODevice& source, int permissions, QString& error);
+// The mount the file open at fd belongs to (statx's mount id); 0 where the kernel does not say.
+std::uint64_t MountIdOf(int fd);
 // Removes everything inside the folder open at folder (the folder itself stays): files and links
 // are unlinked, never followed; subfolders are entered without following a link and emptied and
 // removed, one open descriptor at a time whatever the depth; a folder of another device (a mount)

@@ -104,7 +104,7 @@ public:
         std::function<void(int done)> pageDone;
         // The queue a printer's job is handed to instead of the printer's own (as SetQueue);
         // null: the printer's own.
-        std::shared_ptr<IPdfPrintQueue> queue = {};
+        std::shared_ptr<IPdfPrintQueue> queue;
     };
 
     // A preview's page made ahead of the preview (any thread): the page's picture on white and

@@ -16,6 +16,7 @@
 #include "app/CMainFrame.h"
 
 #include "config/CConfig.h"
+#include "core/RunFolderSweep.h"
 #include "controls/VyxCtrlEdit.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
@@ -25,16 +26,20 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,6 +49,8 @@ namespace {
 
 constexpr int kAnswerNo = 1002;
 constexpr int kSwitchLetGo = 1002; // "Bekapcsolás mentés nélkül" / "Bekapcsolás" of the values question
+// What a run keeps in its working folder for the user.
+constexpr char kKeptContent[] = "a felhasználó változásai";
 
 // A one-page payment order with a field "Név" and no head, saved as a filled form (nothing to
 // change when it opens): the program reads it as old or damaged, so the designer asks before it
@@ -309,6 +316,7 @@ protected:
         QString what;
         QString path;
         bool goes;
+        QString kept = {}; // a file kept for the user there, which stays with its content
     };
 
     void SetUp() override
@@ -352,6 +360,34 @@ protected:
         return path;
     }
 
+    // The working folder of a run of the program (this test program again, with TMPDIR on the
+    // test's temporary folder) made as the program makes it; the run keeps a file there first
+    // when kept is set (the switch's last resort), and ends without its exit (killed) or with it.
+    // The folder, and the kept file's path in kept.
+    QString RunThatEnds(bool withExit, QString* kept)
+    {
+        const QString out = m_folder.Path(QStringLiteral("futas-%1.txt").arg(++m_runs));
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), m_temp);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        env.insert(QStringLiteral("QUILLON_TEST_WORK_OUT"), out);
+        env.insert(QStringLiteral("QUILLON_TEST_WORK_KEEP"), kept ? QStringLiteral("1") : QString());
+        env.insert(QStringLiteral("QUILLON_TEST_WORK_END"), withExit ? QStringLiteral("exit") : QStringLiteral("kill"));
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=WorkingFolderRun.DISABLED_MakesItsFolderAndEnds"),
+                   QStringLiteral("--gtest_also_run_disabled_tests")});
+        EXPECT_TRUE(run.waitForFinished(60000)) << "the run ended";
+        const QStringList lines = QString::fromUtf8(testsupport::ReadAll(out)).split(u'\n');
+        EXPECT_TRUE(lines.value(0).startsWith(m_temp + QStringLiteral("/quillon-work-"))) << lines.value(0).toStdString();
+        if (kept)
+            *kept = lines.value(1);
+        return QDir::cleanPath(lines.value(0));
+    }
+
     // Every row of the table, made in the test's temporary folder.
     std::vector<Row> MakeRows()
     {
@@ -385,6 +421,15 @@ protected:
             EXPECT_EQ(::fcntl(m_lock, F_OFD_SETLK, &lock), 0);
             rows.push_back({QStringLiteral("a running copy's"), path, false});
         }
+        // Runs of the program that made and locked their folder as it does, and ended.
+        rows.push_back({QStringLiteral("a run killed"), RunThatEnds(false, nullptr), true});
+        for (const bool withExit : {false, true}) {
+            QString kept;
+            const QString path = RunThatEnds(withExit, &kept);
+            rows.push_back({withExit ? QStringLiteral("a run that kept a file and exited")
+                                     : QStringLiteral("a run that kept a file and was killed"),
+                            path, false, kept});
+        }
         // This run's own, as the program makes it.
         const QString own = CMainFrame::WorkingFolder();
         EXPECT_TRUE(own.startsWith(m_temp + QStringLiteral("/quillon-work-"))) << own.toStdString();
@@ -402,6 +447,9 @@ protected:
         for (const Row& row : rows) {
             SCOPED_TRACE(row.what.toStdString());
             EXPECT_EQ(!QFileInfo(row.path).exists() && !QFileInfo(row.path).isSymLink(), row.goes);
+            if (!row.kept.isEmpty()) {
+                EXPECT_EQ(testsupport::ReadAll(row.kept), kKeptContent) << row.kept.toStdString();
+            }
         }
         EXPECT_TRUE(QFileInfo::exists(m_outside + QStringLiteral("/marad.txt"))) << "nothing removed through a link";
     }
@@ -410,6 +458,7 @@ protected:
     QString m_temp, m_outside;
     QByteArray m_oldTemp;
     int m_lock = -1;
+    int m_runs = 0;
 };
 
 } // namespace
@@ -417,7 +466,9 @@ protected:
 TEST_F(StaleWorkingFolders, OnlyTheUsersOwnPrivateFoldersOfEndedRunsGo)
 {
     const std::vector<Row> rows = MakeRows();
-    EXPECT_EQ(CMainFrame::RemoveStaleWorkingFolders(m_temp), 1);
+    runfolders::SSweepOptions whole;
+    whole.budgetMs = 0;
+    EXPECT_EQ(runfolders::SweepEndedRuns(m_temp, runfolders::ProgramKinds(), whole).removed, 2);
     Check(rows);
 }
 
@@ -426,13 +477,44 @@ TEST_F(StaleWorkingFolders, AStartOfTheProgramRemovesThem)
     const std::vector<Row> rows = MakeRows();
     const QString home = m_folder.Path(QStringLiteral("otthon"));
     testsupport::ProgramRun start(home, {QStringLiteral("-nologo")});
-    // The start is past its sweep once its configuration has written the program's version.
-    const QString ini = home + QStringLiteral("/config/KvrEditor_v3.ini");
-    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
+    // The start sweeps on a thread of its own: the folders that go are gone once it has swept.
+    const auto swept = [&] {
+        for (const Row& row : rows)
+            if (row.goes && QFileInfo::exists(row.path))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] {
         QThread::msleep(20);
-        return !QSettings(ini, QSettings::IniFormat).value(QStringLiteral("LocalSettings3/Version")).toString().isEmpty()
-               || start.Ended();
+        return swept() || start.Ended();
     }));
     ASSERT_TRUE(start.Running());
     Check(rows);
+}
+
+// Run only by StaleWorkingFolders in a process of its own: a run's working folder made as the
+// program makes it, a file kept there when QUILLON_TEST_WORK_KEEP is set, the folder and the file
+// written to QUILLON_TEST_WORK_OUT; then the run ends as QUILLON_TEST_WORK_END says: "exit" (the
+// application's exit removes the folder) or killed.
+TEST(WorkingFolderRun, DISABLED_MakesItsFolderAndEnds)
+{
+    const QString folder = CMainFrame::WorkingFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    QString kept;
+    if (!qEnvironmentVariableIsEmpty("QUILLON_TEST_WORK_KEEP")) {
+        kept = folder + QStringLiteral("Munka (másolat).vyx");
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kKeptContent);
+        file.close();
+        CMainFrame::KeepInWorkingFolder(kept);
+    }
+    QFile out(qEnvironmentVariable("QUILLON_TEST_WORK_OUT"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write((folder + u'\n' + kept).toUtf8());
+    out.close();
+    if (qEnvironmentVariable("QUILLON_TEST_WORK_END") == QStringLiteral("exit"))
+        CMainFrame::RemoveWorkingFolder();
+    else
+        ::raise(SIGKILL);
 }

@@ -3,6 +3,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -194,6 +196,50 @@ TEST_F(InstanceFixture, LeftOverLockFilesNeverHoldAStart)
         QFile::setPermissions(checker.LockPath(), QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove(checker.LockPath());
     }
+}
+
+// A copy whose exit has begun takes a hand-over's connection but never answers, and closes it
+// as it ends (another process: this test program again). The start is told so, not a silent
+// copy's "no acknowledgement" (which ends the start with "A program már fut, de nem válaszol"),
+// waits for that copy's end, and then finds no copy running: it goes on as a copy of its own.
+TEST_F(InstanceFixture, ACopyEndingUnansweredIsToldApartFromASilentOne)
+{
+    CInstanceChecker checker(QStringLiteral("quillon.InstanceChecker"), folder);
+    ASSERT_TRUE(checker.LockStartup());
+    QProcess ending;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLON_TEST_ENDING_SOCKET"), checker.SocketPath());
+    const QString ready = folder + QStringLiteral("/listens");
+    env.insert(QStringLiteral("QUILLON_TEST_ENDING_READY"), ready);
+    ending.setProcessEnvironment(env);
+    ending.setProcessChannelMode(QProcess::ForwardedChannels);
+    ending.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=EndingCopy.DISABLED_TakesAHandOverAndEndsUnanswered"),
+                  QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(ending.waitForStarted(10000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QFile::exists(ready) || ending.state() == QProcess::NotRunning; }));
+    QString why;
+    EXPECT_FALSE(checker.HandOverToRunningInstance(QStringLiteral("a.vyx"), 30000, &why));
+    EXPECT_EQ(why, QString::fromUtf16(CInstanceChecker::kCopyEnded));
+    EXPECT_TRUE(checker.WaitForPeerEnd(30000));
+    EXPECT_FALSE(checker.IsAnotherInstanceRunning());
+    ending.waitForFinished(10000);
+}
+
+// Run only by the test above, in a process of its own: a copy's socket that takes one hand-over,
+// reads it, and ends without an answer.
+TEST(EndingCopy, DISABLED_TakesAHandOverAndEndsUnanswered)
+{
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(qEnvironmentVariable("QUILLON_TEST_ENDING_SOCKET")));
+    QFile ready(qEnvironmentVariable("QUILLON_TEST_ENDING_READY"));
+    ASSERT_TRUE(ready.open(QIODevice::WriteOnly)); // the socket answers from now on
+    ready.close();
+    ASSERT_TRUE(server.waitForNewConnection(30000));
+    QLocalSocket* socket = server.nextPendingConnection();
+    ASSERT_NE(socket, nullptr);
+    socket->waitForReadyRead(10000);
+    QThread::msleep(200);
 }
 
 TEST(InstanceChecker, RuntimeFolderIsPrivate)

@@ -41,6 +41,8 @@ public:
     bool Running() const { return m_process.state() == QProcess::Running; }
     // True once the process has ended (or never started); a start still under way is not.
     bool Ended() const { return m_process.state() == QProcess::NotRunning; }
+    // The process's id; 0 when it does not run.
+    qint64 ProcessId() const { return m_process.processId(); }
 
 private:
     QProcess m_process;

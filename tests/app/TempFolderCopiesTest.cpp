@@ -32,6 +32,7 @@
 
 #include <memory>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -172,47 +173,57 @@ protected:
         EXPECT_EQ(app.ExitInstance(0), 0);
     }
 
-    // Another copy, started for real; returned once it holds the prepared folder beside the
-    // holders already there and has ended its configuration's start (its profile has the
-    // program's version: on a fresh profile the start registers first and prepares the folder
-    // twice; the version alone cannot tell either, every copy rewrites the profile whole).
+    // Another copy, started for real; returned once it holds the prepared folder and has ended
+    // its configuration's start: the copy itself holds the folder's lock file shared (its own
+    // descriptor's lock, not a count of all holders, which a copy re-taking its hold passes for a
+    // moment) and its profile has the program's version (on a fresh profile the start registers
+    // first and prepares the folder twice; the version alone cannot tell either, every copy
+    // rewrites the profile whole).
     std::unique_ptr<ProgramRun> StartOther(const QStringList& args)
     {
-        const int before = Holders();
         auto other = std::make_unique<ProgramRun>(m_home.path(), QStringList{QStringLiteral("-nologo")} + args);
         const QString ini = m_home.path() + QStringLiteral("/config/KvrEditor_v3.ini");
         const bool up = testsupport::ProcessEventsUntil([&] {
             QThread::msleep(20);
             const bool versioned =
                 !QSettings(ini, QSettings::IniFormat).value(QStringLiteral("LocalSettings3/Version")).toString().isEmpty();
-            return (Holders() > before && versioned) || other->Ended();
+            return (versioned && HoldsShared(other->ProcessId())) || other->Ended();
         });
         EXPECT_TRUE(up && other->Running()) << "the other copy runs";
         return other;
     }
 
-    // How many shared holds the folder's lock file has now (the kernel's list of open-file-description
-    // locks on its inode): one per running copy that has prepared the folder (a start holds the
-    // lock exclusively while it empties the folder).
-    int Holders() const
+    // Whether the process holds the folder's lock file shared: one of its descriptors is that file
+    // and carries a shared open-file-description lock (the kernel lists each descriptor's locks in
+    // its fdinfo).
+    bool HoldsShared(qint64 pid) const
     {
-        struct stat st {};
-        if (::stat(QFile::encodeName(Temp() + QString::fromUtf16(CTempFolderLock::kFileName)).constData(), &st) != 0)
-            return 0;
-        const QByteArray id = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':'
-                              + QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':'
-                              + QByteArray::number(qulonglong(st.st_ino));
-        QFile locks(QStringLiteral("/proc/locks"));
-        if (!locks.open(QIODevice::ReadOnly))
-            return 0;
-        int holders = 0;
-        for (const QByteArray& line : locks.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            // "N: OFDLCK ADVISORY READ -1 dev:ino 0 0"; a waiting request has "->" after "N:".
-            if (fields.size() >= 6 && fields.at(1) == "OFDLCK" && fields.at(3) == "READ" && fields.at(5) == id)
-                ++holders;
+        struct stat lockSt {};
+        if (pid <= 0
+            || ::stat(QFile::encodeName(Temp() + QString::fromUtf16(CTempFolderLock::kFileName)).constData(), &lockSt) != 0)
+            return false;
+        const QByteArray fds = "/proc/" + QByteArray::number(pid) + "/fd";
+        DIR* list = ::opendir(fds.constData());
+        if (!list)
+            return false;
+        bool holds = false;
+        while (const dirent* entry = ::readdir(list)) {
+            struct stat st {};
+            if (entry->d_name[0] == '.' || ::stat((fds + '/' + entry->d_name).constData(), &st) != 0
+                || st.st_dev != lockSt.st_dev || st.st_ino != lockSt.st_ino)
+                continue;
+            QFile info(QString::fromLatin1("/proc/%1/fdinfo/%2").arg(pid).arg(QString::fromLatin1(entry->d_name)));
+            if (!info.open(QIODevice::ReadOnly))
+                continue;
+            // "lock:\t1: OFDLCK ADVISORY  READ -1 dev:ino 0 EOF"
+            for (const QByteArray& line : info.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                if (fields.size() >= 5 && fields.at(0) == "lock:" && fields.at(2) == "OFDLCK" && fields.at(4) == "READ")
+                    holds = true;
+            }
         }
-        return holders;
+        ::closedir(list);
+        return holds;
     }
 
     // True when a start now finds the folder held by running copies.
