@@ -19,6 +19,7 @@
 #include "document/PageBackgrounds.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "pages/PageBackground.h"
 #include "platform/ContainerKey.h"
 #include "platform/HostLink.h"
 #include "platform/NamedMessages.h"
@@ -29,13 +30,18 @@
 #include "tests/widgets/FileDialogDriver.h"
 
 #include <QAction>
-#include <QDirIterator>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <map>
 #include <string>
@@ -610,6 +616,68 @@ TEST_F(DesignerSwitch, RefusedSwitchLeavesTheFormsAsTheyWere)
     QCoreApplication::processEvents();
     EXPECT_FALSE(doc->IsModified());
     EXPECT_NE(testsupport::ReadAll(path), before);
+}
+
+// A new form made in the designer (Fájl > Új) from a background whose ".vyx" name is taken has no
+// file of its own yet, and the switch leaves it so: Mentés is not offered, and the close question's
+// Mentés opens the save dialog; neither writes into, or asks about, the working copy the switch
+// reopened the form from.
+TEST_F(DesignerSwitch, ANewFormHasNoFileOfItsOwnAfterTheSwitch)
+{
+    const QString background = m_folder.Path(QStringLiteral("Háttér.emf"));
+    {
+        QImage white(210, 297, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QFile file(background);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(MakeImageEmf(white, QSize(21000, 29700)));
+    }
+    const QString taken = m_folder.Write(QStringLiteral("Háttér.vyx"), QByteArray("a user's file"));
+    CKvrEditorDoc::SetBackgroundOptionsAsker([](bool&, bool&, bool&) { return true; });
+    const auto askerBack = qScopeGuard([] { CKvrEditorDoc::SetBackgroundOptionsAsker({}); });
+    g_bDesignerMode = true;
+    MakeFrame(true);
+    QPointer<QTimer> typing = testsupport::TypeIntoFileDialogs({background});
+    Choose(CMainFrame::kCmdFileNew);
+    if (typing)
+        delete typing.data();
+    CKvrEditorDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->GetPathName().isEmpty()) << doc->GetPathName().toStdString();
+
+    SwitchDesigner(*m_frame);
+    ASSERT_FALSE(g_bDesignerMode);
+    doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->GetPathName().isEmpty()) << doc->GetPathName().toStdString();
+    QDirIterator copies(CMainFrame::WorkingFolder(), {QStringLiteral("designer-*")}, QDir::Files);
+    ASSERT_TRUE(copies.hasNext());
+    const QString copy = copies.next();
+    const QByteArray copyBefore = testsupport::ReadAll(copy);
+
+    // Mentés is not offered; the close question's Mentés asks where (the save dialog, cancelled
+    // here), never about another file.
+    QAction* save = m_frame->Action(CMainFrame::kCmdFileSave);
+    ASSERT_NE(save, nullptr);
+    m_frame->UpdateCommandUI();
+    EXPECT_FALSE(save->isEnabled());
+    m_services.ClearMessageBoxes();
+    bool dialogShown = false;
+    typing = testsupport::TypeIntoFileDialogs({QString()}, [&dialogShown](QFileDialog&) { dialogShown = true; });
+    m_services.ScriptAnswer({kCloseSave, false});
+    ASSERT_TRUE(doc->IsModified());
+    m_frame->Children().front()->close();
+    QCoreApplication::processEvents();
+    if (typing)
+        delete typing.data();
+    EXPECT_EQ(SaveQuestions().size(), 1);
+    EXPECT_TRUE(dialogShown) << "the close question's Mentés asks where";
+    for (const auto& box : m_services.MessageBoxes())
+        if (!box.mainInstruction.startsWith(QStringLiteral("Menti a(z) '")))
+            ADD_FAILURE() << box.mainInstruction.toStdString();
+    EXPECT_EQ(m_frame->Children().size(), 1u) << "nothing saved, the window stays";
+    EXPECT_TRUE(testsupport::ReadAll(copy) == copyBefore) << "the working copy is no file of the user's";
+    EXPECT_EQ(testsupport::ReadAll(taken), QByteArray("a user's file"));
 }
 
 namespace {
