@@ -573,8 +573,9 @@ void CMainFrame::ReopenSwitchedForms(const std::vector<CSwitchedForm>& forms)
         } else if (CKvrEditorApp* app = CKvrEditorApp::Instance()) {
             app->AddTempFile(r.copy);
         }
-        if (!r.oldPath.isEmpty())
-            doc->SetPathName(r.oldPath);
+        // The path it had, none for a form never saved: the working copy it was read from is no
+        // file of the user's, and a Mentés there would write into what the exit deletes.
+        doc->SetPathName(r.oldPath, !r.oldPath.isEmpty());
         if (form) {
             form->m_strOwnFile = r.ownFile;
             form->m_bProposedPath = r.proposed;

@@ -245,19 +245,20 @@ bool CBlockTreeDoc::DoSave(const QString& path, bool replace)
             // A container of the document's own kind is written as ".vyx": a file there is
             // asked about only while a user is at the program, otherwise refused, so the host
             // never waits behind a question.
+            // The host hears of a save only when its file was written: the event carries only
+            // the path, and a refused target or a failed write leaves the file as it was.
             if (!SaveTargetAllowed(BlockSaveWrittenPath(GetPathName()), GetPathName(), this)) {
                 m_bSaved = false;
-                if (owner)
-                    link->FireSaveDoc(owner, GetPathName());
                 return false;
             }
             EditMetaData();
             const bool saved = OnSaveDocument(GetPathName());
             m_bSaved = m_bLastSaveWrote = saved;
-            if (saved)
+            if (saved) {
                 SetPathName(BlockSaveWrittenPath(GetPathName()), false);
-            if (owner)
-                link->FireSaveDoc(owner, GetPathName());
+                if (owner)
+                    link->FireSaveDoc(owner, GetPathName());
+            }
             return saved;
         }
         if (owner) {

@@ -250,8 +250,10 @@ void CVyxCtrlStatic::Draw(QPainter& painter, bool showTabNumbers, int outputKind
         if (!m_bSelected)
             painter.fillRect(box, QColor(0xD7, 0xD7, 0xD7));
     } else if (m_nBackMode == kStaticOpaque) {
-        // The background colour the designer chose ("Háttérszín"); white unless changed.
-        painter.fillRect(box, StaticColorOf(m_crBackground));
+        // An opaque label covers the page's background with the page's white, on the screen and
+        // in print. "Háttérszín" is kept in the definition and edited in the designer, but the
+        // forms were drawn with white boxes: the colour is not drawn.
+        painter.fillRect(box, Qt::white);
     }
 
     // The stored height through the text-size rule without its shift; × zoom on the screen,

@@ -68,7 +68,10 @@ bool CKvrEditorDoc::DoSaveForHost(const QString& path, bool replace)
             m_bValuesLeftInFile = false; // the file now holds what the form holds
         }
         m_bSaved = saved;
-        if (link && owner)
+        // The event carries only the path: the host takes the file as it lies, so it hears of a
+        // save only when the file holds what the window holds. After "Nem" to the values
+        // question or a failed write it hears nothing (the window stays modified).
+        if (saved && link && owner)
             HostLinkFire([&] { link->FireSaveDoc(owner, GetPathName()); });
     } else {
         m_bPendingRename = true;

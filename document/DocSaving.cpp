@@ -80,10 +80,13 @@ QString SaveForceVyx(const QString& path)
     return folder.isEmpty() || folder == u"." ? name : folder + u'/' + name;
 }
 
-// The values the document's filled pages hold, each under its place: the control's name and the
-// how-manieth control of that name it is (page by page), so that two reads of one form give a
-// control the same place. A piece of a field chain (text and date fields) holds its own part of
-// the chain's value; any other control its whole value.
+// The values the document's filled pages hold, each under its place: the control's name, its id
+// and the how-manieth control of that name and id it is (page by page: a page filled more than
+// once holds its controls again), so that two reads of one form give a control the same place.
+// The id tells apart controls of one name: a control pasted in the designer keeps its original's
+// name but gets an id of its own, so a value typed into the copy is never taken for the
+// original's, wherever the copy lies. A piece of a field chain (text and date fields) holds its
+// own part of the chain's value; any other control its whole value.
 std::map<QString, QString> SaveFilledValues(const CKvrEditorDoc& doc)
 {
     std::map<QString, QString> values;
@@ -92,11 +95,11 @@ std::map<QString, QString> SaveFilledValues(const CKvrEditorDoc& doc)
         if (!page)
             continue;
         for (CVyxCtrl* control : page->m_Controls) {
-            const QString name = control->GetName();
-            const int nth = seen[name]++;
+            const QString identity = control->GetName() + u'#' + QString::number(control->m_ControlId.ID());
+            const int nth = seen[identity]++;
             const bool piece = dynamic_cast<const CVyxCtrlEdit*>(control) || dynamic_cast<const CVyxCtrlDate*>(control);
             if (piece ? control->IsChanged() : !control->IsDefault())
-                values.emplace(name + u'#' + QString::number(nth), control->GetValue());
+                values.emplace(identity + u'#' + QString::number(nth), control->GetValue());
         }
     }
     return values;

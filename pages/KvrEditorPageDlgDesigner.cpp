@@ -516,19 +516,27 @@ void CKvrEditorPageDlg::DeleteSelection()
 
 void CKvrEditorPageDlg::EqualSpacing(bool across)
 {
-    if (!m_pCurPage || m_pTracker->m_Items.size() < 2)
+    if (!m_pCurPage)
+        return;
+    // Only the selected controls still alive are spaced: a deleted one is passed over, as the
+    // tracker's own commands pass it over.
+    std::vector<std::pair<TrackerItem*, CVyxCtrl*>> live;
+    for (TrackerItem* item : m_pTracker->m_Items)
+        if (CVyxCtrl* control = item->control)
+            live.emplace_back(item, control);
+    if (live.size() < 2)
         return;
     std::vector<CVyxRect> rects;
-    for (const TrackerItem* item : m_pTracker->m_Items)
-        rects.push_back(item->control->m_rcPos);
+    for (const auto& [item, control] : live)
+        rects.push_back(control->m_rcPos);
     const int width = int(m_pCurPage->GetPageWidth());
     const int height = int(m_pCurPage->GetPageHeight());
     if (!DesignerEqualSpacing(rects, across, width, height))
         return;
     for (size_t i = 0; i < rects.size(); ++i) {
-        TrackerItem* item = m_pTracker->m_Items[i];
-        item->control->m_rcPos = rects[i];
-        item->rect = item->control->GetRect();
+        auto [item, control] = live[i];
+        control->m_rcPos = rects[i];
+        item->rect = control->GetRect();
         item->savedRect = item->rect;
     }
     update();
@@ -1037,7 +1045,8 @@ void CKvrEditorPageDlg::OnEditPaste()
                     control->RefreshTreeItem(tree);
             }
             for (TrackerItem* item : m_pTracker->m_Items)
-                item->control->UpdateTreeText(ids, {});
+                if (CVyxCtrl* control = item->control)
+                    control->UpdateTreeText(ids, {});
             if (!m_pTracker->m_Items.empty())
                 SetProperties(m_pTracker->m_Items.front()->control);
         }
@@ -1326,6 +1335,8 @@ void CKvrEditorPageDlg::OnChangeControlType()
         services->SetShownControl(nullptr);
     for (TrackerItem* item : m_pTracker->m_Items) {
         CVyxCtrl* old = item->control;
+        if (!old)
+            continue;
         const CVyxRect r = old->GetRect().Normalized();
         CVyxCtrl* made = CVyxCtrl::CreateByType(this, m_pCurPage, type, item->controlId, old->m_nTabIndex, r.left,
                                                 r.top, m_dZoom);

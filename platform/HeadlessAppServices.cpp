@@ -70,6 +70,12 @@ void CHeadlessAppServices::ScriptAnswer(TaskDialogAnswer answer)
     m_answers.push_back(answer);
 }
 
+void CHeadlessAppServices::ClearScriptedAnswers()
+{
+    std::lock_guard lock(m_mutex);
+    m_answers.clear();
+}
+
 std::vector<TaskDialogParams> CHeadlessAppServices::MessageBoxes() const
 {
     std::lock_guard lock(m_mutex);

@@ -35,6 +35,8 @@ public:
     // without common buttons with its first further button, or IDOK when it has no button at
     // all; its check box stays as it was shown.
     void ScriptAnswer(TaskDialogAnswer answer);
+    // Drops the queued answers no message box took (a table's row that ended early).
+    void ClearScriptedAnswers();
     // Every message box shown so far, in order.
     std::vector<TaskDialogParams> MessageBoxes() const;
     void ClearMessageBoxes();

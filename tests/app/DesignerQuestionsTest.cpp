@@ -1,9 +1,10 @@
 // The designer's questions and pages as a user meets them, in the program's own frame
 // (offscreen) on the document server: a read-only form's values saved before the switch (and at
-// its close) go to a new file without a question about its own; every button of the switch's
-// values question answers to its own Alt letter; the properties pane shows the selection again
-// once a question has closed; a selected control's text stays readable; and "Mégse" while a PDF
-// opens brings back the tab that was in front.
+// its close) go to a new file without a question about its own; a switch whose save writes
+// nothing stops with what was typed; every button of the switch's values question answers to its
+// own Alt letter; the properties pane shows the selection again once a question has closed; a
+// selected control's text stays readable; and "Mégse" while a PDF opens brings back the tab that
+// was in front.
 
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
@@ -24,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -256,11 +258,13 @@ TEST_F(DesignerQuestions, AReadOnlyFormsValuesAreSavedUnderANewNameWithoutAQuest
 }
 
 // A form of the automation host in a folder the user may not write: the host decides where its
-// forms lie, so Mentés (on the switch and on the close question) saves to its own file; the
-// values are never lost unsaid: either they reach the file, or the switch stops and the window
-// stays with them.
+// forms lie, so Mentés (on the switch and on the close question) saves to its own file, and the
+// write fails there: the switch stops and the window stays with the values. Root writes into a
+// read-only folder: the test runs as an ordinary user.
 TEST_F(DesignerQuestions, AHostsReadOnlyFormIsNeverLeftUnsaved)
 {
+    if (testsupport::RunAsOrdinaryUser())
+        return;
     enum Road { kSwitch, kClose };
     for (Road road : {kSwitch, kClose}) {
         SCOPED_TRACE(road == kSwitch ? "the switch's Mentés" : "the close question's Mentés");
@@ -268,6 +272,7 @@ TEST_F(DesignerQuestions, AHostsReadOnlyFormIsNeverLeftUnsaved)
         CKvrEditorDoc* doc = OpenReadOnlyFilledForm(path);
         ASSERT_NE(doc, nullptr);
         doc->SetDocOrigin(kDocOriginHost);
+        const QByteArray before = testsupport::ReadAll(path);
         m_services.ClearMessageBoxes();
         QPointer<QTimer> typing = testsupport::TypeIntoFileDialogs({QString()});
         m_services.ScriptAnswer({road == kSwitch ? kSwitchSave : kCloseSave, false});
@@ -279,12 +284,69 @@ TEST_F(DesignerQuestions, AHostsReadOnlyFormIsNeverLeftUnsaved)
         }
         if (typing)
             delete typing.data(); // no dialog came: the driver goes
-        const bool written = ValueIn(path, "Utca") == QStringLiteral("Fő utca");
-        if (!written) {
+        EXPECT_TRUE(testsupport::ReadAll(path) == before) << "the folder refuses the write";
+        EXPECT_FALSE(g_bDesignerMode) << "nothing written, yet the switch went on";
+        ASSERT_EQ(m_frame->Children().size(), 1u) << "nothing written, yet the window closed";
+        ASSERT_EQ(ActiveDoc(), doc);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(Named(doc, QStringLiteral("Utca"))->GetValue(), QStringLiteral("Fő utca"));
+        CloseAll();
+        m_services.ClearMessageBoxes();
+    }
+}
+
+// Values typed into a form, then the switch's Mentés or Mentés másként, and the file is not
+// written: the save dialog cancelled (a form in a folder without write permission, which root
+// meets too), or the write failing (a host's form whose folder was taken away after it opened).
+// The switch stops, the window stays with what was typed, and no working copy is left behind.
+TEST_F(DesignerQuestions, TheSwitchStopsWhenItsSaveWritesNothing)
+{
+    enum Road { kSaveAsCancelled, kHostsFolderGone };
+    const struct
+    {
+        const char* what;
+        Road road;
+        const char* button;
+    } rows[] = {
+        {"Mentés másként, the save dialog cancelled", kSaveAsCancelled, "&Mentés másként"},
+        {"Mentés of a host's form whose folder is gone", kHostsFolderGone, "&Mentés"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        // A failed step ends this row only: the table goes on with the next.
+        [&] {
+            QString path;
+            CKvrEditorDoc* doc = OpenReadOnlyFilledForm(path);
+            ASSERT_NE(doc, nullptr);
+            if (r.road == kHostsFolderGone) {
+                doc->SetDocOrigin(kDocOriginHost);
+                const QString folder = QFileInfo(path).absolutePath();
+                QFile(folder).setPermissions(QFile(folder).permissions() | QFileDevice::WriteOwner);
+                ASSERT_TRUE(QDir(folder).removeRecursively());
+            }
+            m_services.ClearMessageBoxes();
+            bool dialogShown = false;
+            QPointer<QTimer> typing =
+                testsupport::TypeIntoFileDialogs({QString()}, [&dialogShown](QFileDialog&) { dialogShown = true; });
+            m_services.ScriptAnswer({kSwitchSave, false});
+            SwitchDesigner(*m_frame);
+            if (typing)
+                delete typing.data(); // no dialog came: the driver goes
+            const auto asked = BoxesStartingWith(QStringLiteral("A tervezői eszközök bekapcsolásakor"));
+            ASSERT_EQ(asked.size(), 1u);
+            ASSERT_FALSE(asked.front().buttons.empty());
+            EXPECT_EQ(asked.front().buttons.front().text, QString::fromUtf8(r.button));
+            EXPECT_EQ(dialogShown, r.road == kSaveAsCancelled) << "the save dialog";
             EXPECT_FALSE(g_bDesignerMode) << "nothing written, yet the switch went on";
-            ASSERT_EQ(m_frame->Children().size(), 1u) << "nothing written, yet the window closed";
-            EXPECT_TRUE(ActiveDoc()->IsModified());
-        }
+            ASSERT_EQ(m_frame->Children().size(), 1u);
+            ASSERT_EQ(ActiveDoc(), doc) << "the window as it was";
+            EXPECT_TRUE(doc->IsModified());
+            EXPECT_EQ(Named(doc, QStringLiteral("Utca"))->GetValue(), QStringLiteral("Fő utca"));
+            EXPECT_EQ(Named(doc, QStringLiteral("Cégnév1"))->GetValue(), QStringLiteral("Kiss Anna"));
+            QDirIterator copies(CMainFrame::WorkingFolder(), {QStringLiteral("designer-*")}, QDir::Files);
+            EXPECT_FALSE(copies.hasNext()) << copies.next().toStdString();
+        }();
+        m_services.ClearScriptedAnswers();
         CloseAll();
         m_services.ClearMessageBoxes();
     }

@@ -19,6 +19,7 @@
 #include "document/PageBackgrounds.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "pages/PageBackground.h"
 #include "platform/ContainerKey.h"
 #include "platform/HostLink.h"
 #include "platform/NamedMessages.h"
@@ -29,13 +30,18 @@
 #include "tests/widgets/FileDialogDriver.h"
 
 #include <QAction>
-#include <QDirIterator>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <map>
 #include <string>
@@ -344,81 +350,85 @@ TEST_F(DesignerSwitch, NoRoadThroughTheDesignerDropsTheFilesValuesUnasked)
             SCOPED_TRACE(std::string(kind.what) + ", " + r.what);
             const QString path = m_folder.Path(QStringLiteral("Kitöltött.vyx"));
             WriteFilledForm(path, kind);
-            const QByteArray before = testsupport::ReadAll(path);
-            MakeFrame(true);
-            CKvrEditorDoc* doc = OpenForm(path);
-            ASSERT_NE(doc, nullptr);
-            ASSERT_FALSE(doc->IsModified());
-            const QString title = doc->m_strFullTitle;
-            TypeInto(kind.typed, QStringLiteral("Fő utca"));
-            ASSERT_TRUE(doc->IsModified());
-
-            m_services.ClearMessageBoxes();
-            m_services.ScriptAnswer({r.switchAnswer, false});
-            SwitchDesigner(*m_frame);
-            const auto asked = Boxes(SwitchQuestion(title));
-            ASSERT_EQ(asked.size(), 1u);
-            EXPECT_EQ(asked.front().defaultButton, platform::IDCANCEL) << "the default keeps the values";
-            if (r.road == kSwitchCancelled) {
-                EXPECT_FALSE(g_bDesignerMode);
-                ASSERT_EQ(ActiveDoc(), doc) << "the window as it was";
-                EXPECT_TRUE(doc->IsModified());
-                EXPECT_EQ(Named(doc, QString::fromUtf8(kind.typed))->GetValue(), QStringLiteral("Fő utca"));
-                EXPECT_EQ(Named(doc, QString::fromUtf8(kind.saved))->GetValue(), QStringLiteral("Kiss Anna"));
-                EXPECT_EQ(testsupport::ReadAll(path), before);
-            } else {
-                ASSERT_TRUE(g_bDesignerMode);
-                ASSERT_NE(ActiveDoc(), nullptr);
-            }
-            const QString overwrite = SaveOverQuestion(title);
-            if (r.road == kCtrlSNo || r.road == kCtrlSYes) {
-                m_services.ClearMessageBoxes();
-                m_services.ScriptAnswer({r.road == kCtrlSYes ? platform::IDYES : platform::IDNO, false});
-                Window()->setFocus();
-                QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
-                testsupport::ProcessEventsUntil([&] { return !Boxes(overwrite).empty(); });
-                const auto over = Boxes(overwrite);
-                ASSERT_EQ(over.size(), 1u);
-                EXPECT_EQ(over.front().defaultButton, platform::IDNO);
-                if (r.road == kCtrlSNo) {
-                    EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
-                }
-            }
-            if (r.road == kMentesNo || r.road == kCloseQuestionNo || r.road == kExitYes) {
-                SwitchDesigner(*m_frame);
-                ASSERT_FALSE(g_bDesignerMode);
-                doc = ActiveDoc();
+            // A failed step ends this row only: the table goes on with the next.
+            [&] {
+                const QByteArray before = testsupport::ReadAll(path);
+                MakeFrame(true);
+                CKvrEditorDoc* doc = OpenForm(path);
                 ASSERT_NE(doc, nullptr);
-                EXPECT_FALSE(doc->IsModified()) << "the values went with the user's leave";
-                EXPECT_TRUE(Named(doc, QString::fromUtf8(kind.saved))->GetValue().isEmpty());
+                ASSERT_FALSE(doc->IsModified());
+                const QString title = doc->m_strFullTitle;
                 TypeInto(kind.typed, QStringLiteral("Fő utca"));
                 ASSERT_TRUE(doc->IsModified());
+
                 m_services.ClearMessageBoxes();
-                if (r.road == kMentesNo) {
-                    m_services.ScriptAnswer({platform::IDNO, false});
-                    Choose(CMainFrame::kCmdFileSave);
-                } else if (r.road == kCloseQuestionNo) {
-                    m_services.ScriptAnswer({kCloseSave, false});
-                    m_services.ScriptAnswer({platform::IDNO, false});
-                    m_frame->Children().front()->close();
-                    QCoreApplication::processEvents();
-                } else {
-                    m_services.ScriptAnswer({kCloseSave, false});
-                    m_services.ScriptAnswer({platform::IDYES, false});
-                    Choose(CMainFrame::kCmdAppExit);
-                    testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
-                }
-                EXPECT_EQ(Boxes(overwrite).size(), 1u);
-                if (r.road != kExitYes) {
-                    EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
-                    ASSERT_EQ(m_frame->Children().size(), 1u) << "Nem keeps the window";
-                    EXPECT_EQ(ActiveDoc(), doc);
+                m_services.ScriptAnswer({r.switchAnswer, false});
+                SwitchDesigner(*m_frame);
+                const auto asked = Boxes(SwitchQuestion(title));
+                ASSERT_EQ(asked.size(), 1u);
+                EXPECT_EQ(asked.front().defaultButton, platform::IDCANCEL) << "the default keeps the values";
+                if (r.road == kSwitchCancelled) {
+                    EXPECT_FALSE(g_bDesignerMode);
+                    ASSERT_EQ(ActiveDoc(), doc) << "the window as it was";
                     EXPECT_TRUE(doc->IsModified());
+                    EXPECT_EQ(Named(doc, QString::fromUtf8(kind.typed))->GetValue(), QStringLiteral("Fő utca"));
+                    EXPECT_EQ(Named(doc, QString::fromUtf8(kind.saved))->GetValue(), QStringLiteral("Kiss Anna"));
+                    EXPECT_EQ(testsupport::ReadAll(path), before);
                 } else {
-                    EXPECT_TRUE(m_frame->Children().empty());
+                    ASSERT_TRUE(g_bDesignerMode);
+                    ASSERT_NE(ActiveDoc(), nullptr);
                 }
-            }
-            // Whatever is still open goes without saving.
+                const QString overwrite = SaveOverQuestion(title);
+                if (r.road == kCtrlSNo || r.road == kCtrlSYes) {
+                    m_services.ClearMessageBoxes();
+                    m_services.ScriptAnswer({r.road == kCtrlSYes ? platform::IDYES : platform::IDNO, false});
+                    Window()->setFocus();
+                    QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+                    testsupport::ProcessEventsUntil([&] { return !Boxes(overwrite).empty(); });
+                    const auto over = Boxes(overwrite);
+                    ASSERT_EQ(over.size(), 1u);
+                    EXPECT_EQ(over.front().defaultButton, platform::IDNO);
+                    if (r.road == kCtrlSNo) {
+                        EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
+                    }
+                }
+                if (r.road == kMentesNo || r.road == kCloseQuestionNo || r.road == kExitYes) {
+                    SwitchDesigner(*m_frame);
+                    ASSERT_FALSE(g_bDesignerMode);
+                    doc = ActiveDoc();
+                    ASSERT_NE(doc, nullptr);
+                    EXPECT_FALSE(doc->IsModified()) << "the values went with the user's leave";
+                    EXPECT_TRUE(Named(doc, QString::fromUtf8(kind.saved))->GetValue().isEmpty());
+                    TypeInto(kind.typed, QStringLiteral("Fő utca"));
+                    ASSERT_TRUE(doc->IsModified());
+                    m_services.ClearMessageBoxes();
+                    if (r.road == kMentesNo) {
+                        m_services.ScriptAnswer({platform::IDNO, false});
+                        Choose(CMainFrame::kCmdFileSave);
+                    } else if (r.road == kCloseQuestionNo) {
+                        m_services.ScriptAnswer({kCloseSave, false});
+                        m_services.ScriptAnswer({platform::IDNO, false});
+                        m_frame->Children().front()->close();
+                        QCoreApplication::processEvents();
+                    } else {
+                        m_services.ScriptAnswer({kCloseSave, false});
+                        m_services.ScriptAnswer({platform::IDYES, false});
+                        Choose(CMainFrame::kCmdAppExit);
+                        testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
+                    }
+                    EXPECT_EQ(Boxes(overwrite).size(), 1u);
+                    if (r.road != kExitYes) {
+                        EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
+                        ASSERT_EQ(m_frame->Children().size(), 1u) << "Nem keeps the window";
+                        EXPECT_EQ(ActiveDoc(), doc);
+                        EXPECT_TRUE(doc->IsModified());
+                    } else {
+                        EXPECT_TRUE(m_frame->Children().empty());
+                    }
+                }
+            }();
+            // Whatever is still open goes without saving; answers a row left unused go with it.
+            m_services.ClearScriptedAnswers();
             m_services.ClearMessageBoxes();
             CloseAll();
             EXPECT_EQ(ValueIn(path, kind.saved), r.saved);
@@ -608,13 +618,77 @@ TEST_F(DesignerSwitch, RefusedSwitchLeavesTheFormsAsTheyWere)
     EXPECT_NE(testsupport::ReadAll(path), before);
 }
 
+// A new form made in the designer (Fájl > Új) from a background whose ".vyx" name is taken has no
+// file of its own yet, and the switch leaves it so: Mentés is not offered, and the close question's
+// Mentés opens the save dialog; neither writes into, or asks about, the working copy the switch
+// reopened the form from.
+TEST_F(DesignerSwitch, ANewFormHasNoFileOfItsOwnAfterTheSwitch)
+{
+    const QString background = m_folder.Path(QStringLiteral("Háttér.emf"));
+    {
+        QImage white(210, 297, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QFile file(background);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(MakeImageEmf(white, QSize(21000, 29700)));
+    }
+    const QString taken = m_folder.Write(QStringLiteral("Háttér.vyx"), QByteArray("a user's file"));
+    CKvrEditorDoc::SetBackgroundOptionsAsker([](bool&, bool&, bool&) { return true; });
+    const auto askerBack = qScopeGuard([] { CKvrEditorDoc::SetBackgroundOptionsAsker({}); });
+    g_bDesignerMode = true;
+    MakeFrame(true);
+    QPointer<QTimer> typing = testsupport::TypeIntoFileDialogs({background});
+    Choose(CMainFrame::kCmdFileNew);
+    if (typing)
+        delete typing.data();
+    CKvrEditorDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->GetPathName().isEmpty()) << doc->GetPathName().toStdString();
+
+    SwitchDesigner(*m_frame);
+    ASSERT_FALSE(g_bDesignerMode);
+    doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->GetPathName().isEmpty()) << doc->GetPathName().toStdString();
+    QDirIterator copies(CMainFrame::WorkingFolder(), {QStringLiteral("designer-*")}, QDir::Files);
+    ASSERT_TRUE(copies.hasNext());
+    const QString copy = copies.next();
+    const QByteArray copyBefore = testsupport::ReadAll(copy);
+
+    // Mentés is not offered; the close question's Mentés asks where (the save dialog, cancelled
+    // here), never about another file.
+    QAction* save = m_frame->Action(CMainFrame::kCmdFileSave);
+    ASSERT_NE(save, nullptr);
+    m_frame->UpdateCommandUI();
+    EXPECT_FALSE(save->isEnabled());
+    m_services.ClearMessageBoxes();
+    bool dialogShown = false;
+    typing = testsupport::TypeIntoFileDialogs({QString()}, [&dialogShown](QFileDialog&) { dialogShown = true; });
+    m_services.ScriptAnswer({kCloseSave, false});
+    ASSERT_TRUE(doc->IsModified());
+    m_frame->Children().front()->close();
+    QCoreApplication::processEvents();
+    if (typing)
+        delete typing.data();
+    EXPECT_EQ(SaveQuestions().size(), 1);
+    EXPECT_TRUE(dialogShown) << "the close question's Mentés asks where";
+    for (const auto& box : m_services.MessageBoxes())
+        if (!box.mainInstruction.startsWith(QStringLiteral("Menti a(z) '")))
+            ADD_FAILURE() << box.mainInstruction.toStdString();
+    EXPECT_EQ(m_frame->Children().size(), 1u) << "nothing saved, the window stays";
+    EXPECT_TRUE(testsupport::ReadAll(copy) == copyBefore) << "the working copy is no file of the user's";
+    EXPECT_EQ(testsupport::ReadAll(taken), QByteArray("a user's file"));
+}
+
 namespace {
 
 // The older document program as it answers a save: the form's own path kept (an empty answer).
+// The automation host's save events are recorded.
 class CSavingFenrow final : public platform::IHostLink
 {
 public:
-    void FireSaveDoc(QObject*, const QString&) override {}
+    QStringList saves;
+    void FireSaveDoc(QObject*, const QString& path) override { saves << path; }
     void FireSaveAsDoc(QObject*, const QString&) override {}
     void FireCloseDoc(QObject*, const QString&) override {}
     ExchangeResult Exchange(const QString&, const QString&, QString& answer) override
@@ -675,9 +749,103 @@ protected:
         }
         g_bDesignerMode = designer;
     }
+    // A payment order of two pages, each with a head block: "Cím" on the first, "Név" on the
+    // second, saved with "Kiss Anna" in "Név".
+    static void WriteTwoPageForm(const QString& path)
+    {
+        const bool designer = std::exchange(g_bDesignerMode, true);
+        {
+            CKvrEditorDoc doc;
+            doc.m_eFormDocType = kFormPaymentOrder;
+            int order = 0;
+            for (const char* field : {"Cím", "Név"}) {
+                CDocPageSettings* page = AddA4Page(doc, QString::fromUtf8(field), SampleBackground());
+                formfiles::AddHeadBlock(doc, page);
+                auto* edit = new CVyxCtrlEdit(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
+                edit->SetName(QString::fromUtf8(field));
+                edit->m_strXmlName = QString::fromUtf8(field);
+                edit->m_nXmlTagTabOrder = ++order;
+                edit->m_lf.lfHeight = -16;
+                PlaceOnA4(page, edit, 5000, 2500 + 1000 * order, 12000, 600); // apart from each other's place
+                page->LoadNodeStruct(false);
+            }
+            ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
+        }
+        g_bDesignerMode = false;
+        {
+            CKvrEditorDoc doc;
+            ASSERT_TRUE(doc.OpenDocument(path, false)) << doc.m_strLastError.toStdString();
+            ASSERT_FALSE(doc.m_bLegacy);
+            CVyxCtrl* name = Named(&doc, QStringLiteral("Név"));
+            ASSERT_NE(name, nullptr);
+            name->SetValue(QStringLiteral("Kiss Anna"));
+            ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
+        }
+        g_bDesignerMode = designer;
+    }
+    // The control named name on the page the designer shows; null when none.
+    CVyxCtrl* ShownNamed(const QString& name) const
+    {
+        CDocPageSettings* page = Window() ? Window()->GetCurrentPage() : nullptr;
+        return page ? page->FindControlByName(name) : nullptr;
+    }
 };
 
 } // namespace
+
+// A form whose file holds "Kiss Anna" in "Név" on its second page goes into the designer (its
+// values let go); "Név" is copied there and pasted onto the first page, so the copy, named as
+// the original, comes before it. Back in the filling mode a name typed into the copy is no value
+// of the original's: Mentés asks before the file's name goes, and Nem leaves the file as it was.
+TEST_F(DesignerSaveValues, ValueTypedIntoAPastedCopyAsksBeforeTheOriginalsValueGoes)
+{
+    const QString path = m_folder.Path(QStringLiteral("Két oldal.vyx"));
+    WriteTwoPageForm(path);
+    ASSERT_EQ(ValueIn(path, "Név"), QStringLiteral("Kiss Anna"));
+    const QByteArray before = testsupport::ReadAll(path);
+    MakeFrame(true);
+    CKvrEditorDoc* doc = OpenForm(path);
+    ASSERT_NE(doc, nullptr);
+    const QString title = doc->m_strFullTitle;
+    m_services.ScriptAnswer({kSwitchLetGo, false});
+    SwitchDesigner(*m_frame);
+    ASSERT_TRUE(g_bDesignerMode);
+
+    // The second page's "Név" copied with Ctrl+C, pasted onto the first page with Ctrl+V.
+    ASSERT_TRUE(m_frame->OnCmdMsg(0x4000 + 1));
+    QCoreApplication::processEvents();
+    CVyxCtrl* original = ShownNamed(QStringLiteral("Név"));
+    ASSERT_NE(original, nullptr);
+    Click(original);
+    Window()->setFocus();
+    QTest::keyClick(Window(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(m_frame->OnCmdMsg(0x4000 + 0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ShownNamed(QStringLiteral("Név")), nullptr);
+    Window()->setFocus();
+    QTest::keyClick(Window(), Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_NE(ShownNamed(QStringLiteral("Név")), nullptr) << "the copy is on the first page";
+
+    SwitchDesigner(*m_frame);
+    ASSERT_FALSE(g_bDesignerMode);
+    doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->m_DocumentPages.front()->FindControlByName(QStringLiteral("Név")), nullptr);
+    TypeInto("Név", QStringLiteral("Nagy Béla")); // the first of the name: the copy
+    ASSERT_TRUE(doc->IsModified());
+
+    m_services.ClearMessageBoxes();
+    m_services.ScriptAnswer({platform::IDNO, false});
+    Choose(CMainFrame::kCmdFileSave);
+    const auto asked = Boxes(SaveOverQuestion(title));
+    EXPECT_EQ(asked.size(), 1u) << "the original's saved value is asked about";
+    EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
+    EXPECT_TRUE(doc->IsModified());
+    m_services.ClearScriptedAnswers();
+    CloseAll();
+    EXPECT_EQ(ValueIn(path, "Név"), QStringLiteral("Kiss Anna"));
+}
 
 // A form whose file holds a boxed number chain filled in both pieces goes through the designer
 // and back (its values let go), and the user types into the chain's second piece only: each save
@@ -706,6 +874,7 @@ TEST_F(DesignerSaveValues, ChainPieceTypedAfterARoundTripAsksBeforeTheFilesPiece
         {"the automation host's rename onto it: Nem", kHostRename, platform::IDNO, "123", "456"},
     };
     CSavingFenrow fenrow;
+    QObject host;
     struct LinkBack
     {
         platform::IHostLink* previous;
@@ -716,74 +885,82 @@ TEST_F(DesignerSaveValues, ChainPieceTypedAfterARoundTripAsksBeforeTheFilesPiece
         SCOPED_TRACE(r.what);
         const QString path = m_folder.Path(QStringLiteral("Lánc.vyx"));
         WriteChainForm(path);
-        ASSERT_EQ(ValueIn(path, "Lánc"), QStringLiteral("123"));
-        ASSERT_EQ(ValueIn(path, "Lánc2"), QStringLiteral("456"));
-        const QByteArray before = testsupport::ReadAll(path);
-        MakeFrame(true);
-        ASSERT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
-        QCoreApplication::processEvents();
-        ASSERT_NE(ActiveDoc(), nullptr);
-        const QString title = ActiveDoc()->m_strFullTitle;
-        m_services.ScriptAnswer({kSwitchLetGo, false});
-        SwitchDesigner(*m_frame);
-        ASSERT_TRUE(g_bDesignerMode);
-        SwitchDesigner(*m_frame);
-        ASSERT_FALSE(g_bDesignerMode);
-        CKvrEditorDoc* doc = ActiveDoc();
-        ASSERT_NE(doc, nullptr);
-        ASSERT_TRUE(Named(doc, QStringLiteral("Lánc"))->GetValue().isEmpty()) << "the round trip emptied the chain";
-        if (r.road == kFenrow) {
-            doc->SetDocOrigin(kDocOriginFenrow);
-            doc->m_strOpenedPath = path;
-            doc->m_strOpenedTitle = title;
-        } else if (r.road == kHost || r.road == kHostRename) {
-            doc->SetDocOrigin(kDocOriginHost);
-        }
-        TypeInto("Lánc2", QStringLiteral("789"));
-        ASSERT_EQ(Named(doc, QStringLiteral("Lánc2"))->GetValue(), QStringLiteral("789"));
-        ASSERT_TRUE(doc->IsModified());
-
-        m_services.ClearMessageBoxes();
-        if (r.road == kCloseQuestion || r.road == kCloseAll || r.road == kExit) {
-            m_services.ScriptAnswer({kCloseSave, false});
-            m_services.ScriptAnswer({r.answer, false});
-            if (r.road == kCloseQuestion)
-                m_frame->Children().front()->close();
-            else
-                Choose(r.road == kCloseAll ? CMainFrame::kCmdCloseAll : CMainFrame::kCmdAppExit);
+        // A failed step ends this row only: the table goes on with the next.
+        [&] {
+            ASSERT_EQ(ValueIn(path, "Lánc"), QStringLiteral("123"));
+            ASSERT_EQ(ValueIn(path, "Lánc2"), QStringLiteral("456"));
+            const QByteArray before = testsupport::ReadAll(path);
+            MakeFrame(true);
+            ASSERT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
             QCoreApplication::processEvents();
-        } else if (r.road == kWindowsSave) {
-            m_services.ScriptAnswer({r.answer, false});
-            CWindowsDlg dialog(m_frame.get());
-            auto* list = dialog.findChild<QListWidget*>(QStringLiteral("WindowsList"));
-            ASSERT_NE(list, nullptr);
-            list->selectAll();
-            dialog.OnSave();
-        } else if (r.road == kHostRename) {
-            // The host answers its Mentés másként with the form's own file and a title of its
-            // own; Nem keeps the window's title too.
-            m_services.ScriptAnswer({r.answer, false});
-            const QString titleBefore = doc->GetTitle();
-            doc->m_bPendingRename = true;
-            doc->SetFilenameAndTitle(path, QStringLiteral("A gazda új címe"));
-            if (r.answer == platform::IDNO)
-                EXPECT_EQ(doc->GetTitle(), titleBefore) << "Nem keeps the window's title";
-        } else {
-            m_services.ScriptAnswer({r.answer, false});
-            Choose(CMainFrame::kCmdFileSave);
-        }
-        const auto asked = Boxes(SaveOverQuestion(title));
-        ASSERT_EQ(asked.size(), 1u) << "the file's first piece is asked about";
-        EXPECT_EQ(asked.front().defaultButton, platform::IDNO);
-        if (r.answer == platform::IDNO) {
-            EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
-            ASSERT_EQ(m_frame->Children().size(), 1u) << "Nem keeps the window";
-            EXPECT_EQ(ActiveDoc(), doc);
-            EXPECT_TRUE(doc->IsModified());
-            EXPECT_EQ(Named(doc, QStringLiteral("Lánc2"))->GetValue(), QStringLiteral("789"));
-        }
+            ASSERT_NE(ActiveDoc(), nullptr);
+            const QString title = ActiveDoc()->m_strFullTitle;
+            m_services.ScriptAnswer({kSwitchLetGo, false});
+            SwitchDesigner(*m_frame);
+            ASSERT_TRUE(g_bDesignerMode);
+            SwitchDesigner(*m_frame);
+            ASSERT_FALSE(g_bDesignerMode);
+            CKvrEditorDoc* doc = ActiveDoc();
+            ASSERT_NE(doc, nullptr);
+            ASSERT_TRUE(Named(doc, QStringLiteral("Lánc"))->GetValue().isEmpty()) << "the round trip emptied the chain";
+            if (r.road == kFenrow) {
+                doc->SetDocOrigin(kDocOriginFenrow);
+                doc->m_strOpenedPath = path;
+                doc->m_strOpenedTitle = title;
+            } else if (r.road == kHost || r.road == kHostRename) {
+                doc->SetDocOrigin(kDocOriginHost);
+                doc->m_pOwner = &host; // the host listens for the save
+            }
+            TypeInto("Lánc2", QStringLiteral("789"));
+            ASSERT_EQ(Named(doc, QStringLiteral("Lánc2"))->GetValue(), QStringLiteral("789"));
+            ASSERT_TRUE(doc->IsModified());
+
+            m_services.ClearMessageBoxes();
+            if (r.road == kCloseQuestion || r.road == kCloseAll || r.road == kExit) {
+                m_services.ScriptAnswer({kCloseSave, false});
+                m_services.ScriptAnswer({r.answer, false});
+                if (r.road == kCloseQuestion)
+                    m_frame->Children().front()->close();
+                else
+                    Choose(r.road == kCloseAll ? CMainFrame::kCmdCloseAll : CMainFrame::kCmdAppExit);
+                QCoreApplication::processEvents();
+            } else if (r.road == kWindowsSave) {
+                m_services.ScriptAnswer({r.answer, false});
+                CWindowsDlg dialog(m_frame.get());
+                auto* list = dialog.findChild<QListWidget*>(QStringLiteral("WindowsList"));
+                ASSERT_NE(list, nullptr);
+                list->selectAll();
+                dialog.OnSave();
+            } else if (r.road == kHostRename) {
+                // The host answers its Mentés másként with the form's own file and a title of its
+                // own; Nem keeps the window's title too.
+                m_services.ScriptAnswer({r.answer, false});
+                const QString titleBefore = doc->GetTitle();
+                doc->m_bPendingRename = true;
+                doc->SetFilenameAndTitle(path, QStringLiteral("A gazda új címe"));
+                if (r.answer == platform::IDNO) {
+                    EXPECT_EQ(doc->GetTitle(), titleBefore) << "Nem keeps the window's title";
+                }
+            } else {
+                m_services.ScriptAnswer({r.answer, false});
+                Choose(CMainFrame::kCmdFileSave);
+            }
+            const auto asked = Boxes(SaveOverQuestion(title));
+            ASSERT_EQ(asked.size(), 1u) << "the file's first piece is asked about";
+            EXPECT_EQ(asked.front().defaultButton, platform::IDNO);
+            if (r.answer == platform::IDNO) {
+                EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
+                ASSERT_EQ(m_frame->Children().size(), 1u) << "Nem keeps the window";
+                EXPECT_EQ(ActiveDoc(), doc);
+                EXPECT_TRUE(doc->IsModified());
+                EXPECT_EQ(Named(doc, QStringLiteral("Lánc2"))->GetValue(), QStringLiteral("789"));
+                EXPECT_TRUE(fenrow.saves.isEmpty()) << "the host hears of no save: " << fenrow.saves.join(u' ').toStdString();
+            }
+        }();
+        m_services.ClearScriptedAnswers();
         m_services.ClearMessageBoxes();
         CloseAll();
+        fenrow.saves.clear();
         EXPECT_EQ(ValueIn(path, "Lánc"), r.head);
         EXPECT_EQ(ValueIn(path, "Lánc2"), r.tail);
     }

@@ -139,11 +139,14 @@ TEST_F(BlockDocSavingTest, AutomationHostSaveFiresAndSaveAsLeavesTheChoiceToTheH
     EXPECT_TRUE(m_shell.dialogs.empty());
     EXPECT_FALSE(m_doc->CanFileSaveAs());
 
-    // A failed save answers false.
+    // A failed save answers false, and the host hears nothing of it: the file is as it was.
+    const size_t told = m_link.events.size();
     ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     const bool saved = m_doc->DoSave(m_path, true);
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(saved);
+    EXPECT_FALSE(m_doc->m_bSaved);
+    EXPECT_EQ(m_link.events.size(), told) << "no save event after a failed write";
 
     // The host gone: Save As is the ordinary save, asking for a file.
     owner.reset();

@@ -199,8 +199,8 @@ TEST_F(StaticGridFixture, FontAndColourRows)
 }
 
 // The colour rows ("Háttérszín" of the label, "Transparent color" of the picture) open a colour
-// chooser when their button is clicked; the colour picked there, any RGB, is the control's, and
-// an opaque label is filled with it.
+// chooser when their button is clicked; the colour picked there, any RGB, is the control's. An
+// opaque label is still drawn white, on the screen and in print.
 TEST_F(StaticGridFixture, ColourRowsOpenAColourChooser)
 {
     const QColor picked(0x12, 0x34, 0x56); // no preset colour of the font dialog
@@ -230,21 +230,25 @@ TEST_F(StaticGridFixture, ColourRowsOpenAColourChooser)
     EXPECT_EQ(label->m_crBackground, 0x563412u);
     EXPECT_EQ(picture->m_crTransparent, 0x563412u);
 
-    // Drawn in filling mode: the opaque label's rectangle in the chosen colour.
+    // Drawn in filling mode: the opaque label's rectangle white, the colour still its own.
     testsupport::CFormsModeGuard filling(false, 1.0);
     label->m_nBackMode = CVyxCtrlStatic::kStaticOpaque;
     label->m_strText.clear();
     page->m_fPaperHeight = 29700;
     label->m_rcPos = CVyxRect{0, 29700, 2540, 29700 - 1270}; // 96 × 48 pixels at the top left
-    QImage image(200, 100, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    {
-        QPainter painter(&image);
-        painter.setBackground(Qt::white);
-        label->Draw(painter, false, kOutScreen);
+    for (int output : {kOutScreen, kOutPrinter}) {
+        SCOPED_TRACE(output == kOutScreen ? "screen" : "printer");
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            painter.setBackground(Qt::white);
+            label->Draw(painter, false, output);
+        }
+        EXPECT_EQ(QColor(image.pixel(48, 24)), QColor(Qt::white));
+        EXPECT_EQ(QColor(image.pixel(150, 80)), QColor(Qt::black));
     }
-    EXPECT_EQ(QColor(image.pixel(48, 24)), picked);
-    EXPECT_EQ(QColor(image.pixel(150, 80)), QColor(Qt::black));
+    EXPECT_EQ(label->m_crBackground, 0x563412u);
 }
 
 TEST_F(StaticGridFixture, StyleRefillsTheGrid)

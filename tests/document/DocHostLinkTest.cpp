@@ -113,14 +113,14 @@ TEST_F(DocHostLink, PlainSaveWritesTheCurrentPathAndTellsTheOwner)
     EXPECT_EQ(m_link.calls[0].owner, &m_owner);
     EXPECT_EQ(m_link.calls[0].text, QStringLiteral("/tmp/Kérelem.vyx"));
 
-    // A failed write: the host is still told, the flags say so, and the save answers false so
-    // that a close keeps the changes.
+    // A failed write: the host hears nothing (the file is as it was), the flags say so, and the
+    // save answers false so that a close keeps the changes.
     m_doc.writeResult = false;
     m_doc.SetModifiedFlag(true);
     EXPECT_FALSE(m_doc.DoSave(m_doc.GetPathName(), true));
     EXPECT_FALSE(m_doc.m_bSaved);
     EXPECT_TRUE(m_doc.IsModified());
-    EXPECT_EQ(m_link.calls.size(), 2u);
+    EXPECT_EQ(m_link.calls.size(), 1u) << "no save event after a failed write";
 }
 
 TEST_F(DocHostLink, SaveAsWritesNothingAndWaitsForTheHostsRename)

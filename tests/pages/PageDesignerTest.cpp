@@ -498,6 +498,19 @@ TEST_F(PageDesigner, EqualSpacingCommandsMoveTheControlsAndTheirFrames)
     EXPECT_GT(gap1, 0);
     EXPECT_LE(std::abs(gap1 - gap2), 1);
     EXPECT_EQ(window.Tracker().m_Items[2]->rect, c->GetRect());
+
+    // A selected control deleted behind the selection's back is passed over; the live ones are
+    // spaced again (the last moved further out first).
+    auto* d = At<CVyxCtrlCheck>(page, 1004, 500, 50, 40, 20);
+    window.Tracker().AddControl(&window, d);
+    delete page->RemoveControl(1004);
+    ASSERT_EQ(window.Tracker().m_Items.size(), 4u);
+    c->m_rcPos.left += 5000;
+    c->m_rcPos.right += 5000;
+    window.OnCommand(32860);
+    const int spaced = b->m_rcPos.left - a->m_rcPos.right;
+    EXPECT_LE(std::abs(spaced - (c->m_rcPos.left - b->m_rcPos.right)), 1);
+    EXPECT_GT(spaced, gap1);
 }
 
 TEST_F(PageDesigner, RubberBandSelectsAndPassesOverHiddenControlBlocks)

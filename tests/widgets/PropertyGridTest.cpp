@@ -29,7 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -416,7 +418,8 @@ TEST_F(PropertyGridTest, FontRowOpensTheDialogAndReportsFontAndColour)
 // keeps the weight and slant stored or picked, whatever style the new family lists first. A
 // family of one style that lacks the stored one (bold, a regular-only face) stores the style
 // shown, drawn as shown, also when the dialog is opened again on it; a click on that style,
-// already current, counts as picked.
+// already current, counts as picked: on a face this machine lacks that opens on such a family,
+// the click alone stores that style.
 TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
 {
     QTranslator qtHungarian;
@@ -453,6 +456,19 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
         }
     }
     ASSERT_FALSE(noBoldFamily.isEmpty()) << "no installed family of one regular style";
+    // A face this machine lacks that opens on a family of one regular style (the machine's font
+    // aliases send math faces there); empty when no such face is found.
+    QString missingOneStyle;
+    for (const char* face : {"Cambria Math", "STIX Two Math", "Latin Modern Math", "XITS Math"}) {
+        if (QFontDatabase::hasFamily(QString::fromLatin1(face)))
+            continue;
+        const QString substitute = QFontInfo(LogFontToQFont(font(face, 700, 0))).family();
+        const QStringList styles = QFontDatabase::styles(substitute);
+        if (styles.size() == 1 && QFontDatabase::font(substitute, styles.front(), 12).weight() < QFont::DemiBold) {
+            missingOneStyle = QString::fromLatin1(face);
+            break;
+        }
+    }
     const CLogFont noBoldBold = font(noBoldFamily.toUtf8().constData(), 700, 0);
     const CLogFont sansBook = font("DejaVu Sans", 400, 0);
     auto* row = Row::NewFont(QStringLiteral("Betűkészlet"), missingBold, 0x000000, {}, 75);
@@ -533,7 +549,7 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
         CLogFont expected;
         const char* shownStyleName = nullptr; // the style list's entry when the dialog opens
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"not installed, untouched, OK", missingBold, [](QFontDialog*) {}, kOk, missingBold},
         {"not installed, italic alone, Enter in the style list", missingBold,
          [&](QFontDialog* c) { pickStyle(c, true, true); }, kEnterInStyles,
@@ -633,6 +649,17 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
              lf.lfItalic = 0;
          })},
     };
+    // A face not installed, opened on a substitute without its bold: OK alone keeps the bold
+    // stored, a click on the substitute's one style (already current) stores that style.
+    if (!missingOneStyle.isEmpty()) {
+        const CLogFont missingOneBold = font(missingOneStyle.toLatin1().constData(), 700, 0);
+        cases.push_back({"not installed, its substitute of one regular style, that style clicked, OK", missingOneBold,
+                         [&](QFontDialog* c) { pickStyle(c, false, false); }, kOk,
+                         with(missingOneBold, [](CLogFont& lf) { lf.lfWeight = 400; })});
+    } else {
+        std::printf("[ SKIPPED ROW ] PropertyGridTest.FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne: \"not "
+                    "installed, its substitute of one regular style\" (no face here opens on such a family)\n");
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         row->SetLogFont(c.stored);
