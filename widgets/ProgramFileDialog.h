@@ -43,8 +43,16 @@ struct ProgramSaveChecks
     std::function<bool(const QString& written)> refused;
 };
 
-// The question before a save replaces a file: "A(z) '<name>' fájl már létezik. Felülírja?", with
-// "Nem" the default. True when nothing is at the path (no file, no link) or "Igen" was answered;
+// Whether the path holds the user's own read-only file: a regular file of the user's without its
+// owner's write bit (a link is not followed). The writer replaces such a file after the user
+// agreed and makes it writable for its owner, so the question about it says so.
+bool IsOwnReadOnlyFile(const QString& path);
+// What the question about such a file adds: "Felülírás után a fájl már nem lesz írásvédett."
+QString ReadOnlyReplaceNote();
+
+// The question before a save replaces a file: "A(z) '<name>' fájl már létezik. Felülírja?" (the
+// user's own file without its owner's write bit: "A(z) '<name>' fájl írásvédett. Felülírja?",
+// saying that it will no longer be read-only), with "Nem" the default. True when nothing is at the path (no file, no link) or "Igen" was answered;
 // without installed services nobody answers and the file is kept (false). A name the writer
 // refuses as a link (at the name or a folder link on the way) is told with the link message
 // instead, and false.
