@@ -105,7 +105,8 @@ static DocsWrite DocsWriteFile(CKvrEditorApp& app, const QString& target, const 
         const bool readOnly = !link && IsOwnReadOnlyFile(file.Path());
         const int answer = app.TaskDialog(
             nullptr, app.AppTitle(),
-            platform::FormatW(readOnly ? u"A(z) '%s' fájl írásvédett. Felülírja?" : u"A(z) '%s' fájl már létezik. Felülírja?",
+            platform::FormatW(readOnly ? u"A(z) '%s' fájl írásvédett. Felülírja?"
+                                       : u"A(z) '%s' fájl már létezik. Felülírja?",
                               target),
             platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON, platform::TD_WARNING_ICON,
             readOnly ? ReadOnlyReplaceNote() : QString(), 0, nullptr, {}, platform::IDNO);

@@ -51,11 +51,11 @@ bool IsOwnReadOnlyFile(const QString& path);
 QString ReadOnlyReplaceNote();
 
 // The question before a save replaces a file: "A(z) '<name>' fájl már létezik. Felülírja?" (the
-// user's own file without its owner's write bit: "A(z) '<name>' fájl írásvédett. Felülírja?",
-// saying that it will no longer be read-only), with "Nem" the default. True when nothing is at the path (no file, no link) or "Igen" was answered;
-// without installed services nobody answers and the file is kept (false). A name the writer
-// refuses as a link (at the name or a folder link on the way) is told with the link message
-// instead, and false.
+// user's own read-only file: "A(z) '<name>' fájl írásvédett. Felülírja?", saying that it will not
+// stay read-only), with "Nem" the default. True when nothing is at the path (no file, no link) or
+// "Igen" was answered; without installed services nobody answers and the file is kept (false).
+// A name the writer refuses as a link (at the name or a folder link on the way) is told with the
+// link message instead, and false.
 bool ConfirmReplaceFile(QWidget* parent, const QString& written);
 
 // The save dialog whose overwrite question and refusal run on the file that will be written
