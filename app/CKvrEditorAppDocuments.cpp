@@ -101,10 +101,15 @@ static DocsWrite DocsWriteFile(CKvrEditorApp& app, const QString& target, const 
     };
     const bool link = file.IsLink();
     if (link || file.Exists()) {
-        const int answer = app.TaskDialog(nullptr, app.AppTitle(),
-                                          platform::FormatW(u"A(z) '%s' fájl már létezik. Felülírja?", target),
-                                          platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON,
-                                          platform::TD_WARNING_ICON, {}, 0, nullptr, {}, platform::IDNO);
+        // The user's own read-only file is replaced too: the question says so.
+        const bool readOnly = !link && IsOwnReadOnlyFile(file.Path());
+        const int answer = app.TaskDialog(
+            nullptr, app.AppTitle(),
+            platform::FormatW(readOnly ? u"A(z) '%s' fájl írásvédett. Felülírja?"
+                                       : u"A(z) '%s' fájl már létezik. Felülírja?",
+                              target),
+            platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON, platform::TD_WARNING_ICON,
+            readOnly ? ReadOnlyReplaceNote() : QString(), 0, nullptr, {}, platform::IDNO);
         if (answer != platform::IDYES)
             return DocsWrite::Skipped;
         if (link || file.IsLink())

@@ -41,6 +41,7 @@ public:
     QWidget* Widget() override { return m_sheet; }
     void Attach(QWidget* dialog) override { m_sheet->Create(dialog); }
     void ReadFromDocument(const QString& path) override { m_sheet->ReadFromDocument(path); }
+    void Clear() override { m_sheet->ClearDocument(); }
     bool WriteToDocument(const QString& path) override { return m_sheet->WriteToDocument(path); }
     void SetApplyCallback(std::function<void()> apply) override
     {
@@ -141,6 +142,8 @@ void CKvrFileDialog::OnInitDone()
         sheet->setMinimumWidth(std::max(sheet->sizeHint().width(), 380));
         sheet->show();
         resize(width() + sheet->minimumWidth() + 10, height());
+        // Nothing to edit until a file is read: what is typed there goes into no file.
+        sheet->setEnabled(false);
     }
     if (m_bMetaDataMode) {
         if (auto* box = findChild<QDialogButtonBox*>()) {
@@ -177,8 +180,17 @@ void CKvrFileDialog::OnFileNameChange(const QString& path)
         const platform::TaskDialogAnswer answer = KvrFileDialogAsk(params);
         if (answer.verificationChecked)
             m_bDontShowFolderWarning = true;
-        if (answer.button == platform::IDNO)
+        if (answer.button == platform::IDNO) {
+            // The sheet no longer shows the selected file: it is emptied and disabled, so that
+            // neither its values nor an Apply reach another file than the one shown.
+            m_currentPath.clear();
+            if (m_sheet) {
+                m_sheet->Clear();
+                if (QWidget* widget = m_sheet->Widget())
+                    widget->setEnabled(false);
+            }
             return;
+        }
     }
     // 3. Only form and block documents carry metadata.
     int kind = 0;
@@ -192,12 +204,17 @@ void CKvrFileDialog::OnFileNameChange(const QString& path)
     }
     // 4. The sheet reads the document's metadata in every case.
     m_currentPath = info.absoluteFilePath();
-    if (m_sheet)
+    if (m_sheet) {
         m_sheet->ReadFromDocument(m_currentPath);
+        if (QWidget* widget = m_sheet->Widget())
+            widget->setEnabled(true);
+    }
 }
 
 void CKvrFileDialog::OnApplyMetaData()
 {
+    // Only the file whose values the sheet shows is written (none after a file was not read),
+    // whatever the selection is.
     if (m_sheet && !m_currentPath.isEmpty())
         m_sheet->WriteToDocument(m_currentPath);
 }

@@ -3,7 +3,9 @@
 // The program's file-open dialog with the document's metadata beside the file list: Qt's own
 // (non-native) file dialog, widened, with the metadata sheet at its right. Choosing a file reads
 // its metadata into the sheet (after a warning when the file lies outside the chosen document
-// folder); the sheet's Apply (12321) writes the edited metadata into that document. In
+// folder); the sheet's Apply (12321) writes the edited metadata into that document. A file not
+// read (the warning answered "Nem") leaves the sheet empty and disabled, so Apply writes nothing;
+// the sheet is enabled again by the next file read. In
 // metadata-only mode the dialog only shows and edits metadata: OK is hidden, Cancel reads
 // "Kilépés", and no file closes it.
 
@@ -25,6 +27,8 @@ public:
     // Makes the sheet a modeless, shown child of the dialog.
     virtual void Attach(QWidget* dialog) = 0;
     virtual void ReadFromDocument(const QString& path) = 0;
+    // Shows no document: the values emptied as a read empties them first.
+    virtual void Clear() = 0;
     virtual bool WriteToDocument(const QString& path) = 0;
     // The callback the sheet runs when the user applies (command 12321).
     virtual void SetApplyCallback(std::function<void()> apply) = 0;
@@ -60,7 +64,8 @@ public:
     static void RunMetaDataDialog(int kind, QWidget* parent);
 
     IKvrFileDialogSheet* Sheet() const { return m_sheet.get(); }
-    // The document whose metadata the sheet shows; empty before a file was chosen.
+    // The document whose metadata the sheet shows, the one Apply writes; empty before a file
+    // was read and after a file was not read.
     QString CurrentPath() const { return m_currentPath; }
     // The folder warning's "do not show again" answer, held for this dialog only.
     bool m_bDontShowFolderWarning = false;

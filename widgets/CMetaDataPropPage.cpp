@@ -35,6 +35,14 @@ bool CMetaDataPropPage::OnSetActive()
     return CMFCPropertyPageX::OnSetActive();
 }
 
+void CMetaDataPropPage::ReloadRows()
+{
+    SetModified(false);
+    // A page not created yet fills its rows when it is.
+    if (IsCreated())
+        FillRows();
+}
+
 void CMetaDataPropPage::FillRows()
 {
     CGridPaintLock lock(m_wndPropList);

@@ -45,6 +45,10 @@ public:
     // file. Then the base's apply.
     bool OnApply() override;
 
+    // Another document's values: the rows are filled again and values typed and not applied are
+    // dropped (they belong to the document shown before).
+    void ReloadRows();
+
     CMFCPropertyGridCtrlX& Grid() const { return *m_wndPropList; }
 
 private:

@@ -196,6 +196,8 @@ bool CMetaPropSheet::ReadFromDocument(const QString& path)
 {
     CTraceScope scope(u"CMetaPropSheet::ReadFromDocument");
     m_bDocumentDiffers = CMetaHandler::ReadFromDocument(path);
+    // The grid shows this document's values, never values typed for the one shown before.
+    m_pValuesPage->ReloadRows();
     if (m_bDocumentDiffers) {
         m_pNamesPage->SetModified(true);
         if (GetActiveIndex() == 1)
@@ -205,10 +207,16 @@ bool CMetaPropSheet::ReadFromDocument(const QString& path)
         if (!m_pNamesPage->TakeInitNotice())
             platform::PostNamedMessage(m_pNamesPage, CMetaDescPropPage::MetaDescMessage());
     } else {
-        // The values of the new document, also when the values page is the active one already.
-        if (GetActiveIndex() == 0 && m_pValuesPage->IsCreated())
-            m_pValuesPage->OnSetActive();
         SetActivePage(0);
     }
     return m_bDocumentDiffers;
+}
+
+void CMetaPropSheet::ClearDocument()
+{
+    CTraceScope scope(u"CMetaPropSheet::ClearDocument");
+    ClearValues();
+    m_bDocumentDiffers = false;
+    m_pValuesPage->ReloadRows();
+    SetActivePage(0);
 }

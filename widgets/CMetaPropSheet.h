@@ -36,9 +36,13 @@ public:
     bool Create(QWidget* owner);
     bool IsModeless() const { return m_bModeless; }
 
-    // Reads the document's metadata; when it holds names the installation lacks, the names
+    // Reads the document's metadata into the values page (values typed and not applied for the
+    // document shown before are dropped); when it holds names the installation lacks, the names
     // page becomes active, modified, and shows the notice; otherwise the values page is active.
     bool ReadFromDocument(const QString& path);
+    // Shows no document: every value emptied (as a read empties them first, values typed and not
+    // applied too) on the values page.
+    void ClearDocument();
 
     // The document holds names the installation lacks.
     bool DocumentDiffers() const { return m_bDocumentDiffers; }

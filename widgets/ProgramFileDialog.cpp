@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
@@ -16,6 +17,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,8 +211,15 @@ EReplaceAnswer AskReplaceFile(QWidget* parent, const QString& written)
     }
     platform::TaskDialogParams params;
     params.owner = parent;
-    params.mainInstruction = platform::FormatW(u"A(z) '%s' fájl már létezik. Felülírja?", target.fileName());
-    params.content = target.absolutePath();
+    // The user's own read-only file is replaced too (the writer makes it writable for its owner):
+    // the question says so, as the user protected that file.
+    if (IsOwnReadOnlyFile(opened ? file.Path() : target.absoluteFilePath())) {
+        params.mainInstruction = platform::FormatW(u"A(z) '%s' fájl írásvédett. Felülírja?", target.fileName());
+        params.content = target.absolutePath() + u'\n' + ReadOnlyReplaceNote();
+    } else {
+        params.mainInstruction = platform::FormatW(u"A(z) '%s' fájl már létezik. Felülírja?", target.fileName());
+        params.content = target.absolutePath();
+    }
     params.icon = platform::TD_WARNING_ICON;
     params.commonButtons = platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON;
     // Return (or a blank typed as part of the next name) keeps the file.
@@ -222,6 +232,19 @@ EReplaceAnswer AskReplaceFile(QWidget* parent, const QString& written)
 }
 
 } // namespace
+
+bool IsOwnReadOnlyFile(const QString& path)
+{
+    // The effective user's: the owner the writer compares with.
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & S_IWUSR) == 0;
+}
+
+QString ReadOnlyReplaceNote()
+{
+    return QStringLiteral("Felülírás után a fájl már nem lesz írásvédett.");
+}
 
 bool ConfirmReplaceFile(QWidget* parent, const QString& written)
 {

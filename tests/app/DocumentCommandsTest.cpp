@@ -481,6 +481,39 @@ TEST_F(ImportExportFixture, ImportAsksBeforeReplacingAndWrapsWordOnlyWithWord)
     EXPECT_EQ(DocsEntry(target + QStringLiteral("contract.vyx"), QStringLiteral("contract.docx")), QByteArray("WORD"));
 }
 
+// The user's own read-only file at the import's target: the question says it is read-only and
+// will not stay so; "Nem" keeps it byte for byte with its mode, "Igen" replaces it, writable for
+// its owner from then on.
+TEST_F(ImportExportFixture, ImportAsksAboutTheOwnReadOnlyFileAsReadOnly)
+{
+    const QString existing = folder.Write(QStringLiteral("target/v.vyx"), "régi");
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(existing, readOnly));
+    chosen = {folder.Write(QStringLiteral("in/v.vyx"), "új")};
+    QString content;
+    const auto answer = [&](int button) {
+        driver.OnNext([&content, button](CXTaskDialog& d) {
+            auto* label = d.findChild<QLabel*>(QStringLiteral("MainInstruction"));
+            EXPECT_TRUE(label && label->text().endsWith(QStringLiteral("v.vyx' fájl írásvédett. Felülírja?")))
+                << (label ? label->text().toStdString() : "");
+            for (QLabel* text : d.findChildren<QLabel*>())
+                content += text->text() + u'|';
+            d.findChild<QPushButton*>(QStringLiteral("Button%1").arg(button))->click();
+        });
+    };
+    answer(platform::IDNO);
+    app.OnFileImport();
+    EXPECT_EQ(driver.Driven(), 1);
+    EXPECT_TRUE(content.contains(QStringLiteral("Felülírás után a fájl már nem lesz írásvédett."))) << content.toStdString();
+    EXPECT_EQ(ReadAll(existing), QByteArray("régi"));
+    EXPECT_EQ(QFile::permissions(existing) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), readOnly);
+    answer(platform::IDYES);
+    app.OnFileImport();
+    EXPECT_EQ(driver.Driven(), 2);
+    EXPECT_EQ(ReadAll(existing), QByteArray("új"));
+    EXPECT_TRUE(QFile::permissions(existing) & QFile::WriteOwner);
+}
+
 TEST_F(ImportExportFixture, ExportTakesTheWordEntryUnderItsBaseNameOnly)
 {
     const QString withDoc = folder.Write(QStringLiteral("docs/w.vyx"),

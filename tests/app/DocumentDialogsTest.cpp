@@ -18,6 +18,8 @@
 #include "tests/support/TestSupport.h"
 #include "widgets/CMFCEditBrowseCtrlX.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
+#include "widgets/CMetaDataPropPage.h"
+#include "widgets/CMetaPropSheet.h"
 #include "widgets/CVSListBox.h"
 
 #include <QAction>
@@ -32,9 +34,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +261,7 @@ public:
         m_widget->show();
     }
     void ReadFromDocument(const QString& path) override { *m_log << "read " + QFileInfo(path).fileName(); }
+    void Clear() override { *m_log << "clear"; }
     bool WriteToDocument(const QString& path) override
     {
         *m_log << "write " + QFileInfo(path).fileName();
@@ -302,20 +308,60 @@ TEST_F(FileDialogFixture, SelectionWarnsOutsideTheFolderOncePerDialogAndReadsMet
         dialog.m_nFolderKind = 12010;
         dialog.OnInitDone();
         dialog.setDirectory(folder.Path("other"));
-        // No: nothing is read. Yes with the box ticked: read, and no warning for the rest.
+        QWidget* sheet = dialog.Sheet()->Widget();
+        // Nothing to edit before a file is read.
+        EXPECT_FALSE(sheet->isEnabled());
+        // No: nothing is read, the sheet stays empty. Yes with the box ticked: read, and no
+        // warning for the rest.
         services.ScriptAnswer({platform::IDNO, false});
         dialog.OnFileNameChange(outside);
+        EXPECT_FALSE(sheet->isEnabled());
         services.ScriptAnswer({platform::IDYES, true});
         dialog.OnFileNameChange(outside);
+        EXPECT_TRUE(sheet->isEnabled());
         dialog.OnFileNameChange(outside);
         // A folder is passed over.
         dialog.OnFileNameChange(folder.Path("other"));
         EXPECT_EQ(Boxes(), (QStringList{"A kiválasztott dokumentum nincs a\n'Saját dokumentumok' könyvtárában!",
                                         "A kiválasztott dokumentum nincs a\n'Saját dokumentumok' könyvtárában!"}));
-        EXPECT_EQ(log, (QStringList{"read a.vyx", "read a.vyx"}));
+        EXPECT_EQ(log, (QStringList{"clear", "read a.vyx", "read a.vyx"}));
         // The sheet's apply writes into the document shown.
         static_cast<RecordingSheet*>(dialog.Sheet())->m_apply();
         EXPECT_EQ(log.last(), "write a.vyx");
+    }
+    // Apply after a second file outside the folder: "Nem" empties the sheet and nothing is
+    // written (the file named is not the one whose values were shown), also after a folder or
+    // an empty selection; "Igen" writes exactly the file read.
+    const QString m1 = folder.Write("other/m1.vyx", "x");
+    const QString m2 = folder.Write("other/m2.vyx", "x");
+    const struct
+    {
+        const char* name;
+        int second;
+        QStringList after; // selections after the second file
+        QStringList log;
+        bool enabled;
+    } rows[] = {
+        {"Nem", platform::IDNO, {}, {"read m1.vyx", "clear"}, false},
+        {"Nem, then a folder and nothing", platform::IDNO, {folder.Path("other"), QString()},
+         {"read m1.vyx", "clear"}, false},
+        {"Igen", platform::IDYES, {}, {"read m1.vyx", "read m2.vyx", "write m2.vyx"}, true},
+    };
+    for (const auto& row : rows) {
+        log.clear();
+        CKvrFileDialog dialog(true, "vyx", {}, {});
+        dialog.m_nFolderKind = 12010;
+        dialog.OnInitDone();
+        dialog.setDirectory(folder.Path("other"));
+        services.ScriptAnswer({platform::IDYES, false});
+        dialog.OnFileNameChange(m1);
+        services.ScriptAnswer({row.second, false});
+        dialog.OnFileNameChange(m2);
+        for (const QString& selected : row.after)
+            dialog.OnFileNameChange(selected);
+        static_cast<RecordingSheet*>(dialog.Sheet())->m_apply();
+        EXPECT_EQ(log, row.log) << row.name;
+        EXPECT_EQ(dialog.Sheet()->Widget()->isEnabled(), row.enabled) << row.name;
     }
     // A new dialog asks again; a subfolder of the document folder raises no warning; a file
     // without metadata gets the notice and is still read.
@@ -333,7 +379,7 @@ TEST_F(FileDialogFixture, SelectionWarnsOutsideTheFolderOncePerDialogAndReadsMet
     dialog.OnFileNameChange(outside);
     EXPECT_EQ(Boxes(), (QStringList{"A kiválasztott dokumentum nem rendelkezik metaadatokkal!",
                                     "A kiválasztott dokumentum nincs a\n'Saját dokumentumok' könyvtárában!"}));
-    EXPECT_EQ(log, (QStringList{"read b.vyx", "read c.pdf"}));
+    EXPECT_EQ(log, (QStringList{"read b.vyx", "read c.pdf", "clear"}));
 }
 
 TEST_F(FileDialogFixture, MetadataModeNeverClosesWithAFile)
@@ -511,4 +557,123 @@ TEST_F(DocDialogsFixture, MetaFindMatchesDocumentsByTheirMetadata)
         EXPECT_TRUE(grid->GetProperty(2)->IsEnabled());
     }
     theConfig.m_strCommonDocumentsDir = saved;
+}
+
+namespace {
+
+// The "Meta.data" entry of a document container; empty when it has none.
+QByteArray MetaEntry(const QString& path)
+{
+    CZipArchive archive;
+    archive.SetPassword(platform::ContainerObfuscation());
+    QByteArray entry;
+    if (archive.OpenFile(path)) {
+        const int index = archive.FindFile(QStringLiteral("Meta.data"));
+        if (index >= 0)
+            archive.ExtractToMemory(index, entry);
+    }
+    return entry;
+}
+
+// Clicks the file's row in the dialog's file list, as the user chooses a file there.
+bool ClickFileInList(QFileDialog& dialog, const QString& name)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return false;
+    QModelIndex found;
+    testsupport::ProcessEventsUntil([&] {
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+            if (index.data().toString() == name)
+                found = index;
+        }
+        return found.isValid();
+    });
+    if (!found.isValid())
+        return false;
+    view->scrollTo(found);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(found).center());
+    QCoreApplication::processEvents();
+    return true;
+}
+
+} // namespace
+
+// The metadata dialog with its real sheet over real documents outside the document folder: Apply
+// writes what the sheet shows into the file it was read from. After "Nem" the sheet is empty and
+// disabled, and neither file changes; values typed for one file and not applied never reach the
+// next file read.
+TEST_F(FileDialogFixture, ApplyWritesOnlyTheDocumentWhoseValuesTheSheetShows)
+{
+    const QString savedDb = theConfig.m_strCommonDbFile;
+    const auto restore = qScopeGuard([savedDb] { theConfig.m_strCommonDbFile = savedDb; });
+    theConfig.m_strCommonDbFile = folder.Path("common.db");
+    {
+        sql::Database common;
+        common.open(theConfig.m_strCommonDbFile);
+        CMetaTypeDefinitionTbl defs(common.getHandle());
+        ASSERT_TRUE(defs.CheckTable(common)); // "Irat dátuma", "Irat típusa", "Ügyfél neve"
+    }
+    CKvrFileDialog::SetSheetFactory({});
+    const QString m1 = MetaDocument(folder, "other/m1.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Elso Kft</Meta>");
+    const QString m2 = MetaDocument(folder, "other/m2.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Masodik Bt</Meta>");
+    const QByteArray m1Before = testsupport::ReadAll(m1);
+    const QByteArray m2Before = testsupport::ReadAll(m2);
+
+    CKvrFileDialog dialog(true, "vyx", {}, {});
+    dialog.m_bMetaDataMode = true;
+    dialog.m_nFolderKind = 12010;
+    dialog.setDirectory(folder.Path("other"));
+    dialog.show();
+    auto* sheet = dialog.findChild<CMetaPropSheet*>("MetaPropSheet");
+    ASSERT_NE(sheet, nullptr);
+    CMFCPropertyGridCtrlX& grid = sheet->ValuesPage()->Grid();
+    const auto client = [&] {
+        return grid.GetPropertyCount() > 2 ? grid.GetProperty(2)->GetValue().toString() : QStringLiteral("?");
+    };
+    const auto type = [&](const QString& text) {
+        ASSERT_EQ(grid.GetProperty(2)->GetName(), "Ügyfél neve");
+        ASSERT_TRUE(grid.CommitText(grid.GetProperty(2), text));
+        QCoreApplication::processEvents();
+    };
+    const auto apply = [&] {
+        sheet->ApplyButton()->click();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    EXPECT_FALSE(sheet->isEnabled());
+
+    // "Igen" on m1, a value typed, "Nem" on m2: the sheet is emptied and disabled, its Apply
+    // writes nothing.
+    services.ScriptAnswer({platform::IDYES, false});
+    ASSERT_TRUE(ClickFileInList(dialog, "m1.vyx"));
+    EXPECT_EQ(client(), "Elso Kft");
+    EXPECT_TRUE(sheet->isEnabled());
+    type("Harmadik Kft");
+    services.ScriptAnswer({platform::IDNO, false});
+    ASSERT_TRUE(ClickFileInList(dialog, "m2.vyx"));
+    EXPECT_EQ(dialog.CurrentPath(), QString());
+    EXPECT_EQ(client(), QString());
+    EXPECT_FALSE(sheet->isEnabled());
+    apply();
+    EXPECT_EQ(testsupport::ReadAll(m1), m1Before);
+    EXPECT_EQ(testsupport::ReadAll(m2), m2Before);
+
+    // "Igen" on m1, a value typed and not applied, "Igen" on m2: m2's own values; Apply writes
+    // them into m2 alone.
+    services.ScriptAnswer({platform::IDYES, false});
+    ASSERT_TRUE(ClickFileInList(dialog, "m1.vyx"));
+    EXPECT_EQ(client(), "Elso Kft");
+    type("Harmadik Kft");
+    services.ScriptAnswer({platform::IDYES, false});
+    ASSERT_TRUE(ClickFileInList(dialog, "m2.vyx"));
+    EXPECT_EQ(client(), "Masodik Bt");
+    EXPECT_TRUE(sheet->isEnabled());
+    type("Negyedik Kft");
+    apply();
+    EXPECT_EQ(testsupport::ReadAll(m1), m1Before);
+    EXPECT_TRUE(MetaEntry(m2).contains("<Meta Name=\"Ügyfél neve\">Negyedik Kft</Meta>")) << MetaEntry(m2).constData();
+    EXPECT_FALSE(MetaEntry(m2).contains("Harmadik")) << MetaEntry(m2).constData();
+    EXPECT_EQ(Boxes(), (QStringList(4, "A kiválasztott dokumentum nincs a\n'Saját dokumentumok' könyvtárában!")));
 }

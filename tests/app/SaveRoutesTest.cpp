@@ -410,7 +410,12 @@ TEST_F(SaveRoutes, OwnReadOnlyFileIsReplacedAfterYesAnotherUsersIsRefused)
         ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
     };
     saveAs(readOnly);
-    EXPECT_TRUE(Instructions().contains(u"A(z) 'Írásvédett.vyx' fájl már létezik. Felülírja?"_s)) << Instructions().join(u" | "_s).toStdString();
+    // The question says that the file is read-only and will not stay so.
+    const qsizetype asked = Instructions().indexOf(u"A(z) 'Írásvédett.vyx' fájl írásvédett. Felülírja?"_s);
+    ASSERT_GE(asked, 0) << Instructions().join(u" | "_s).toStdString();
+    EXPECT_EQ(m_services.MessageBoxes()[std::size_t(asked)].content,
+              QFileInfo(readOnly).absolutePath() + u"\nFelülírás után a fájl már nem lesz írásvédett."_s);
+    EXPECT_EQ(m_services.MessageBoxes()[std::size_t(asked)].defaultButton, platform::IDNO);
     EXPECT_EQ(doc->GetPathName(), readOnly);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_TRUE(testsupport::ReadAll(readOnly).startsWith("PK"));
@@ -494,7 +499,7 @@ TEST_F(SaveRoutes, CloseQuestionAsksBeforeReplacingTheOwnReadOnlyForm)
         QCoreApplication::processEvents();
 
         const QStringList asked{u"Menti a(z) '%1' változtatásait?"_s.arg(title),
-                                u"A(z) 'Saját.vyx' fájl már létezik. Felülírja?"_s};
+                                u"A(z) 'Saját.vyx' fájl írásvédett. Felülírja?"_s};
         EXPECT_EQ(Instructions().mid(0, 2), asked);
         if (row.answer == platform::IDNO) {
             EXPECT_EQ(Instructions().size(), 2) << Instructions().join(u" | "_s).toStdString();

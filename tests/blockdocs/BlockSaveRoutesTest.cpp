@@ -444,7 +444,7 @@ TEST_F(BlockSaveRoutes, OwnReadOnlyFileIsReplacedAfterYesAnotherUsersIsRefused)
         ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
     };
     saveAs(readOnly);
-    EXPECT_TRUE(Instructions().contains(u"A(z) 'Írásvédett.vyx' fájl már létezik. Felülírja?"_s))
+    EXPECT_TRUE(Instructions().contains(u"A(z) 'Írásvédett.vyx' fájl írásvédett. Felülírja?"_s))
         << Instructions().join(u" | "_s).toStdString();
     EXPECT_EQ(doc->GetPathName(), readOnly);
     EXPECT_FALSE(doc->IsModified());
@@ -458,7 +458,7 @@ TEST_F(BlockSaveRoutes, OwnReadOnlyFileIsReplacedAfterYesAnotherUsersIsRefused)
     const QString readOnlyRtf = m_folder.Write(u"Írásvédett.rtf"_s, "old");
     ASSERT_TRUE(QFile::setPermissions(readOnlyRtf, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     saveAs(readOnlyRtf);
-    EXPECT_TRUE(Instructions().contains(u"A(z) 'Írásvédett.rtf' fájl már létezik. Felülírja?"_s))
+    EXPECT_TRUE(Instructions().contains(u"A(z) 'Írásvédett.rtf' fájl írásvédett. Felülírja?"_s))
         << Instructions().join(u" | "_s).toStdString();
     EXPECT_TRUE(testsupport::ReadAll(readOnlyRtf).startsWith("{\\rtf1"));
     EXPECT_EQ(QFile::permissions(readOnlyRtf) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
@@ -474,4 +474,61 @@ TEST_F(BlockSaveRoutes, OwnReadOnlyFileIsReplacedAfterYesAnotherUsersIsRefused)
     EXPECT_EQ(doc->GetPathName(), lastPath);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{u"Idegen.vyx"_s});
+}
+
+// The close question's "Mentés tetszőleges helyre" on the document's own read-only file asks
+// first, saying that the file is read-only: "Nem" keeps the file byte for byte with its mode and
+// the document open and modified; "Igen" replaces it, writable for its owner from then on. Run as
+// an ordinary user (root writes everything).
+TEST_F(BlockSaveRoutes, CloseQuestionAsksBeforeReplacingItsOwnReadOnlyFile)
+{
+    if (testsupport::RunAsOrdinaryUser())
+        return;
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                        QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                        QFile::ExeOther;
+    for (const int answer : {platform::IDNO, platform::IDYES}) {
+        SCOPED_TRACE(answer == platform::IDNO ? "Nem" : "Igen");
+        for (CChildFrame* child : m_frame->Children()) {
+            child->SetCloseWithoutAsking(true);
+            child->close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QString path = m_folder.Path(u"ro_kft.vyx"_s);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(path);
+        Sample(u"ro_kft.vyx"_s);
+        ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+        const QByteArray before = testsupport::ReadAll(path);
+        CBlockTreeDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        doc->SetModifiedFlag(true);
+        const QString title = doc->m_strBaseTitle;
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({kAnyPlace, false});
+        m_services.ScriptAnswer({answer, false});
+        ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(Instructions(), (QStringList{u"Menti a(z) '%1' változtatásait?"_s.arg(title),
+                                               u"A(z) 'ro_kft.vyx' fájl írásvédett. Felülírja?"_s}));
+        if (const auto boxes = m_services.MessageBoxes(); boxes.size() == 2) {
+            EXPECT_EQ(boxes[1].content,
+                      QFileInfo(path).absolutePath() + u"\nFelülírás után a fájl már nem lesz írásvédett."_s);
+            EXPECT_EQ(boxes[1].defaultButton, platform::IDNO);
+        }
+        if (answer == platform::IDNO) {
+            EXPECT_EQ(testsupport::ReadAll(path), before);
+            EXPECT_EQ(QFile::permissions(path) & modeBits, readOnly);
+            ASSERT_NE(m_frame->ChildOfPath(path), nullptr);
+            EXPECT_TRUE(doc->IsModified());
+        } else {
+            EXPECT_NE(testsupport::ReadAll(path), before);
+            EXPECT_TRUE(testsupport::ReadAll(path).startsWith("PK"));
+            EXPECT_EQ(QFile::permissions(path) & modeBits, readOnly | QFile::WriteOwner);
+            EXPECT_EQ(m_frame->ChildOfPath(path), nullptr);
+        }
+    }
 }
