@@ -6,6 +6,7 @@
 // LibreOffice runner.
 
 #include "app/MainFrameWord.h"
+#include "core/PdfTexts.h"
 #include "integrations/views/CPdfPasswordDlg.h"
 #include "integrations/views/PdfPageProcess.h"
 #include "integrations/views/PdfProbeLocation.h"
@@ -114,12 +115,7 @@ public:
 private:
     int CopyPage(int page) const { return page >= 0 && page < PageCount() ? m_shown[size_t(page)] : -1; }
 
-    static QString MissingProgramText()
-    {
-        return QStringLiteral("A PDF oldalait megrajzoló segédprogram (%1) hiányzik a program telepítéséből, vagy "
-                              "nem indítható el.")
-            .arg(QString::fromLatin1(kPdfPageProgram));
-    }
+    static QString MissingProgramText() { return QString::fromUtf16(pdftext::kPageProgramMissing); }
 
     // The page (of these pages) drawn, or only its text read (pixels empty), in the page program,
     // started for the first page and kept for the next.

@@ -43,6 +43,11 @@ inline constexpr char16_t kPrepareProgramMissing[] =
 inline constexpr char16_t kPrepareProgramMissingNotShown[] =
     u"A PDF fájl nem jeleníthető meg, mert az előkészítéséhez szükséges segédprogram (quillon-pdfprepare) "
     u"hiányzik a program mellől, vagy nem indítható el; telepítse újra a programot.";
+// The program that draws a designer background's pages (quillon-pdfpage) is not installed or could
+// not start.
+inline constexpr char16_t kPageProgramMissing[] =
+    u"A PDF oldalait megrajzoló segédprogram (quillon-pdfpage) hiányzik a program telepítéséből, vagy nem "
+    u"indítható el.";
 // Shown above the pages of a file shown without some of its parts.
 inline constexpr char16_t kMarksNotDrawn[] =
     u"A fájl űrlapmezőinek és jelöléseinek megrajzolása túl sokáig tartana, ezért ezek nem jelennek meg.";

@@ -22,15 +22,6 @@ constexpr qint64 kPageProgramEngineBytes = 1024LL * 1024 * 1024;
 // How often the caller's stop and the memory are looked at while the page is drawn.
 constexpr int kPageProgramPollMs = 20;
 
-// The resident memory of the process in bytes (0 when it cannot be read).
-qint64 PageProgramResidentBytes(qint64 pid)
-{
-    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> words = statm.readAll().split(' ');
-    return words.size() > 1 ? words[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
 
 // The descriptor a "/proc/self/fd/N" path names; -1 for any other path.
 int PageProgramInheritedFd(const QString& file)
@@ -177,7 +168,7 @@ SPdfPageResult CPdfPageProgram::Draw(int page, const QSize& pixels, const std::a
         // The memory is read every few milliseconds, not at every piece of the picture.
         if (memoryClock.hasExpired(kPageProgramPollMs)) {
             memoryClock.restart();
-            if (PageProgramResidentBytes(pid) > budget) {
+            if (HelperResidentBytes(pid) > budget) {
                 TracePrint(u"PDF page program took more memory than its budget (page %d)", page + 1);
                 End();
                 result.end = SPdfPageResult::EEnd::TooMuchMemory;
@@ -197,7 +188,7 @@ SPdfPageResult CPdfPageProgram::Draw(int page, const QSize& pixels, const std::a
         return result;
     }
     // Memory the engine kept from a heavy page goes with its process: the next page starts afresh.
-    if (PageProgramResidentBytes(pid) > m_memoryBytes / 2)
+    if (HelperResidentBytes(pid) > m_memoryBytes / 2)
         End();
     result.image = std::move(image);
     result.end = SPdfPageResult::EEnd::Drawn;

@@ -1,7 +1,10 @@
 #include "integrations/views/PdfProbeLocation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 QString FindEngineProbeProgram(const QString& programFolder)
 {
@@ -23,4 +26,13 @@ QString FindHelperProgram(const QString& programFolder, const QString& name)
             return QDir::cleanPath(info.absoluteFilePath());
     }
     return QString();
+}
+
+qint64 HelperResidentBytes(qint64 pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> words = statm.readAll().split(' ');
+    return words.size() > 1 ? words[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
 }

@@ -5,6 +5,7 @@
 // whoever writes there again would be handed the user's PDF and its password).
 
 #include <QString>
+#include <QtGlobal>
 
 // The load program installed with the program whose executable lies in programFolder: beside it, else
 // in the libexec folder beside the program's bin folder (../libexec/quillon). Empty when neither holds
@@ -13,3 +14,7 @@ QString FindEngineProbeProgram(const QString& programFolder);
 
 // The same for any of the program's helper programs (name: e.g. "quillon-pdfprepare").
 QString FindHelperProgram(const QString& programFolder, const QString& name);
+
+// The resident memory of a helper program's process pid in bytes (0 when it cannot be read): the
+// measure every helper's memory budget is checked against.
+qint64 HelperResidentBytes(qint64 pid);

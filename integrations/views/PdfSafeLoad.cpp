@@ -59,15 +59,6 @@ enum class EStageStop
     Missing        // its program is not installed or could not start
 };
 
-// The resident memory of the process pid in bytes (0 when it cannot be read).
-qint64 ResidentBytes(qint64 pid)
-{
-    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> words = statm.readAll().split(' ');
-    return words.size() > 1 ? words[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
 
 // How a helper program's run ended.
 struct SHelperRun
@@ -144,7 +135,7 @@ SHelperRun RunHelper(const QString& program, const QStringList& arguments, int i
             run.end = SHelperRun::EEnd::TimedOut;
             return run;
         }
-        if (ResidentBytes(pid) > budget) {
+        if (HelperResidentBytes(pid) > budget) {
             TracePrint(u"PDF helper program took more memory than its budget: %s", program);
             stop();
             run.end = SHelperRun::EEnd::TooMuchMemory;
