@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cmath>
 #include <utility>
 
 #include <fcntl.h>
@@ -21,6 +22,10 @@ namespace {
 constexpr qint64 kPageProgramEngineBytes = 1024LL * 1024 * 1024;
 // How often the caller's stop and the memory are looked at while the page is drawn.
 constexpr int kPageProgramPollMs = 20;
+// The longest answer line the program reads from the page program.
+constexpr qint64 kPageProgramMaxLine = 256;
+// The farthest text top the program takes, in points (a page of about 35 m).
+constexpr double kPageProgramMaxTop = 100000.0;
 
 
 // The descriptor a "/proc/self/fd/N" path names; -1 for any other path.
@@ -47,6 +52,10 @@ QImage PageProgramImageFromHead(const QByteArray& line, const QSize& asked)
     const int format = words[4].toInt();
     if (width <= 0 || height <= 0 || width > asked.width() || height > asked.height() ||
         format <= int(QImage::Format_Invalid) || format >= int(QImage::NImageFormats))
+        return {};
+    // At most four bytes a pixel, as the budget counts the picture (the engine draws 32-bit ones):
+    // a wider format named by the helper is no picture of ours, and is refused before it is made.
+    if (QImage::toPixelFormat(QImage::Format(format)).bitsPerPixel() > 32)
         return {};
     QImage image(width, height, QImage::Format(format));
     if (image.isNull() || image.bytesPerLine() != perLine)
@@ -137,6 +146,8 @@ SPdfPageResult CPdfPageProgram::Draw(int page, const QSize& pixels, const std::a
             if (!haveTop && line.startsWith("top ")) {
                 bool ok = false;
                 result.textTop = line.mid(4).toDouble(&ok);
+                // A number within any page (-1 for none): the import turns it into pixels.
+                ok = ok && std::isfinite(result.textTop) && std::abs(result.textTop) <= kPageProgramMaxTop;
                 haveTop = ok;
                 failed = !ok;
             } else if (haveTop && wantImage) {
@@ -146,6 +157,10 @@ SPdfPageResult CPdfPageProgram::Draw(int page, const QSize& pixels, const std::a
                 failed = true;
             }
         }
+        // An answer line is a few dozen bytes: a longer one without its end is no answer.
+        if (!failed && (!haveTop || (wantImage && image.isNull())) && !process.canReadLine() &&
+            process.bytesAvailable() > kPageProgramMaxLine)
+            failed = true;
         if (!failed && !image.isNull() && filled < image.sizeInBytes()) {
             const qint64 read =
                 process.read(reinterpret_cast<char*>(image.bits()) + filled, image.sizeInBytes() - filled);
