@@ -740,6 +740,8 @@ TEST_F(PdfPrintJobTest, EntriesThatAreNoPageOneStepAsideShowEachPageOnce)
         EXref xref;
         std::vector<int> bars;  // the pages shown and printed, by their bars
         std::vector<int> named; // the places (from 1) named as no page
+        QByteArray update = {};  // the page list of an update whose startxref misses its table
+        int updateCount = 0;
     };
     const QByteArray inlineA = page(7);
     const Case cases[] = {
@@ -763,6 +765,9 @@ TEST_F(PdfPrintJobTest, EntriesThatAreNoPageOneStepAsideShowEachPageOnce)
         {"a reference to no object first, the count says six", "20 0 R 4 0 R 5 0 R", 6, {}, EXref::Table,
          {1, 2}, {1}},
         {"a number first, the count says six", "42 4 0 R 5 0 R", 6, {}, EXref::Table, {1, 2}, {1}},
+        // qpdf's repair takes the first catalogue, the engine the update's.
+        {"a number in the first catalogue's list, an update of two pages", "42 4 0 R", 2, {}, EXref::Table, {1, 2},
+         {}, "4 0 R 5 0 R", 2},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -775,11 +780,25 @@ TEST_F(PdfPrintJobTest, EntriesThatAreNoPageOneStepAsideShowEachPageOnce)
                                            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", page(7), page(8),
                                            page(9), content(1, "LAPA"), content(2, "LAPB"), content(3, "LAPC")};
         objects.insert(objects.end(), c.more.begin(), c.more.end());
-        const QString path = folder.Write(u"aside%1.pdf"_s.arg(n), MakePdf(objects, c.xref));
+        QByteArray bytes = MakePdf(objects, c.xref);
+        if (!c.update.isEmpty()) {
+            const qsizetype firstXref = bytes.lastIndexOf("xref\n0 ");
+            const qsizetype first = bytes.size();
+            bytes += "10 0 obj\n<< /Type /Catalog /Pages 11 0 R >>\nendobj\n";
+            const qsizetype second = bytes.size();
+            bytes += "11 0 obj\n<< /Type /Pages /Kids [" + c.update + "] /Count " +
+                     QByteArray::number(c.updateCount) + " >>\nendobj\n";
+            const qsizetype xref = bytes.size();
+            bytes += "xref\n0 1\n0000000000 65535 f \n10 2\n" + QByteArray::number(first).rightJustified(10, '0') +
+                     " 00000 n \n" + QByteArray::number(second).rightJustified(10, '0') +
+                     " 00000 n \ntrailer\n<< /Size 12 /Root 10 0 R /Prev " + QByteArray::number(firstXref) +
+                     " >>\nstartxref\n" + QByteArray::number(xref + 3) + "\n%%EOF\n";
+        }
+        const QString path = folder.Write(u"aside%1.pdf"_s.arg(n), bytes);
         QStringList names;
         for (int bars : c.bars)
             names << u"LAP%1"_s.arg(QChar(u'A' + bars - 1));
-        const QString remark = CDrawablePdf::PagesUnreadableText(c.named);
+        const QString remark = c.named.empty() ? QString() : CDrawablePdf::PagesUnreadableText(c.named);
         viewstest::FakeWebViewHost host(folder.Path(QString()) + u'/');
         SOpenView open(path);
         EXPECT_TRUE(open.shown);
@@ -792,7 +811,14 @@ TEST_F(PdfPrintJobTest, EntriesThatAreNoPageOneStepAsideShowEachPageOnce)
         QPrinter printer(QPrinter::HighResolution);
         SetUpPrinter(printer, printed);
         EXPECT_TRUE(open.view.PrintTo(&printer));
-        EXPECT_EQ(PopplerText(printed).simplified(), names.join(u' '));
+        // The pages' own copy (poppler reads their names) or their pictures (a copy qpdf cannot read).
+        QPdfDocument printedPdf;
+        EXPECT_EQ(printedPdf.load(printed), QPdfDocument::Error::None);
+        EXPECT_EQ(BarsOfPages(printedPdf), c.bars);
+        const QString text = PopplerText(printed).simplified();
+        if (!text.isEmpty()) {
+            EXPECT_EQ(text, names.join(u' '));
+        }
 
         auto queue = std::make_shared<CFakeQueue>();
         CPdfPrintJob::SOptions options;
