@@ -715,6 +715,146 @@ TEST_F(PdfPrintJobTest, EntriesOfThePageListThatAreNoPageAreNamedAndNoPageShowsT
     }
 }
 
+// Entries that are no page placed one step aside: behind a reference (to a number, to null), in a
+// node below the root, beside a page written inline, in a file that needs repair, under a /Count
+// that says more than the list holds. Each road holds the file's pages once each in their order.
+TEST_F(PdfPrintJobTest, EntriesThatAreNoPageOneStepAsideShowEachPageOnce)
+{
+    const auto page = [](int contents) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Resources << /Font << /F1 3 0 R >> >> "
+               "/Contents " + QByteArray::number(contents) + " 0 R >>";
+    };
+    const auto content = [](int n, const QByteArray& name) {
+        QByteArray ops = "0 g ";
+        for (int bar = 0; bar < n; ++bar)
+            ops += "0 " + QByteArray::number(400 - 35 - 30 * bar) + " 300 15 re f ";
+        return Stream({}, ops + "BT /F1 24 Tf 20 40 Td (" + name + ") Tj ET");
+    };
+    using pdftestfiles::EXref;
+    struct Case
+    {
+        const char* name;
+        QByteArray kids;
+        int count;                   // the root's /Count
+        std::vector<QByteArray> more; // objects 10 on
+        EXref xref;
+        std::vector<int> bars;  // the pages shown and printed, by their bars
+        std::vector<int> named; // the places (from 1) named as no page
+        QByteArray update = {};  // the page list of an update whose startxref misses its table
+        int updateCount = 0;
+    };
+    const QByteArray inlineA = page(7);
+    const Case cases[] = {
+        {"a reference to a number first", "10 0 R 4 0 R 5 0 R", 3, {"42"}, EXref::Table, {1, 2}, {1}},
+        {"a reference to null first", "10 0 R 4 0 R 5 0 R", 3, {"null"}, EXref::Table, {1, 2}, {1}},
+        {"a reference to a number in the middle", "4 0 R 10 0 R 5 0 R", 3, {"42"}, EXref::Table, {1, 2}, {2}},
+        {"a number first in a node below the root", "10 0 R 5 0 R", 3,
+         {"<< /Type /Pages /Parent 2 0 R /Kids [42 4 0 R] /Count 2 >>"}, EXref::Table, {1, 2}, {1}},
+        {"a reference to a number first in a node below the root", "10 0 R 5 0 R", 3,
+         {"<< /Type /Pages /Parent 2 0 R /Kids [11 0 R 4 0 R] /Count 2 >>", "42"}, EXref::Table, {1, 2}, {1}},
+        {"a number first, the file repaired", "42 4 0 R 5 0 R", 3, {}, EXref::WrongStartxref, {1, 2}, {1}},
+        {"a reference to no object first, the file repaired", "20 0 R 4 0 R 5 0 R", 3, {}, EXref::WrongStartxref,
+         {1, 2}, {1}},
+        {"a reference to a number first, the file repaired", "10 0 R 4 0 R 5 0 R", 3, {"42"},
+         EXref::WrongStartxref, {1, 2}, {1}},
+        {"a page written inline first, the file repaired", inlineA + " 5 0 R", 2, {}, EXref::WrongStartxref,
+         {1, 2}, {}},
+        {"a number then a page written inline", "42 " + inlineA + " 5 0 R", 3, {}, EXref::Table, {1, 2}, {1}},
+        {"a reference to a number first, the count says six", "10 0 R 4 0 R 5 0 R", 6, {"42"}, EXref::Table,
+         {1, 2}, {1}},
+        {"a reference to no object first, the count says six", "20 0 R 4 0 R 5 0 R", 6, {}, EXref::Table,
+         {1, 2}, {1}},
+        {"a number first, the count says six", "42 4 0 R 5 0 R", 6, {}, EXref::Table, {1, 2}, {1}},
+        // qpdf's repair takes the first catalogue, the engine the update's.
+        {"a number in the first catalogue's list, an update of two pages", "42 4 0 R", 2, {}, EXref::Table, {1, 2},
+         {}, "4 0 R 5 0 R", 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pdftestfiles::CHangGuard guard(c.name, pdftestfiles::kRowLimit);
+        ++n;
+        std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                           "<< /Type /Pages /Kids [" + c.kids + "] /Count " +
+                                               QByteArray::number(c.count) + " >>",
+                                           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", page(7), page(8),
+                                           page(9), content(1, "LAPA"), content(2, "LAPB"), content(3, "LAPC")};
+        objects.insert(objects.end(), c.more.begin(), c.more.end());
+        QByteArray bytes = MakePdf(objects, c.xref);
+        if (!c.update.isEmpty()) {
+            const qsizetype firstXref = bytes.lastIndexOf("xref\n0 ");
+            const qsizetype first = bytes.size();
+            bytes += "10 0 obj\n<< /Type /Catalog /Pages 11 0 R >>\nendobj\n";
+            const qsizetype second = bytes.size();
+            bytes += "11 0 obj\n<< /Type /Pages /Kids [" + c.update + "] /Count " +
+                     QByteArray::number(c.updateCount) + " >>\nendobj\n";
+            const qsizetype xref = bytes.size();
+            bytes += "xref\n0 1\n0000000000 65535 f \n10 2\n" + QByteArray::number(first).rightJustified(10, '0') +
+                     " 00000 n \n" + QByteArray::number(second).rightJustified(10, '0') +
+                     " 00000 n \ntrailer\n<< /Size 12 /Root 10 0 R /Prev " + QByteArray::number(firstXref) +
+                     " >>\nstartxref\n" + QByteArray::number(xref + 3) + "\n%%EOF\n";
+        }
+        const QString path = folder.Write(u"aside%1.pdf"_s.arg(n), bytes);
+        QStringList names;
+        for (int bars : c.bars)
+            names << u"LAP%1"_s.arg(QChar(u'A' + bars - 1));
+        const QString remark = c.named.empty() ? QString() : CDrawablePdf::PagesUnreadableText(c.named);
+        viewstest::FakeWebViewHost host(folder.Path(QString()) + u'/');
+        SOpenView open(path);
+        EXPECT_TRUE(open.shown);
+        if (!open.shown)
+            continue;
+        EXPECT_EQ(BarsOfPages(*open.view.PdfDocument()), c.bars);
+        EXPECT_EQ(open.view.Remark(), remark);
+
+        const QString printed = folder.Path(u"aside-nyomtatva%1.pdf"_s.arg(n));
+        QPrinter printer(QPrinter::HighResolution);
+        SetUpPrinter(printer, printed);
+        EXPECT_TRUE(open.view.PrintTo(&printer));
+        // The pages' own copy (poppler reads their names) or their pictures (a copy qpdf cannot read).
+        QPdfDocument printedPdf;
+        EXPECT_EQ(printedPdf.load(printed), QPdfDocument::Error::None);
+        EXPECT_EQ(BarsOfPages(printedPdf), c.bars);
+        const QString text = PopplerText(printed).simplified();
+        if (!text.isEmpty()) {
+            EXPECT_EQ(text, names.join(u' '));
+        }
+
+        auto queue = std::make_shared<CFakeQueue>();
+        CPdfPrintJob::SOptions options;
+        options.queue = queue;
+        open.view.SetPrintOptions(options);
+        QPrinter queued(QPrinter::HighResolution);
+        SetUpPrinter(queued, folder.Path(u"aside-nem-irt.pdf"_s));
+        EXPECT_TRUE(open.view.PrintTo(&queued));
+        QPdfDocument got;
+        EXPECT_EQ(got.load(folder.Write(u"aside-sorba%1.pdf"_s.arg(n), queue->bytes)), QPdfDocument::Error::None);
+        EXPECT_EQ(BarsOfPages(got), c.bars);
+        open.view.SetPrintOptions({});
+
+        std::vector<int> shown;
+        std::vector<int> remade;
+        bool busy = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
+            if (busy || !widget || widget->pageCount() == 0)
+                return;
+            busy = true;
+            watch.stop();
+            shown = PreviewBars(*widget);
+            widget->updatePreview();
+            remade = PreviewBars(*widget);
+            preview->reject();
+        });
+        watch.start(20);
+        EXPECT_TRUE(open.view.OnCommand(57609));
+        EXPECT_EQ(shown, c.bars);
+        EXPECT_EQ(remade, c.bars);
+    }
+}
+
 // The view's private copy removed from disk while the view is open (a cleaner of the temporary
 // folder): a print to a file and the preview still get the pages the view shows.
 TEST_F(PdfPrintJobTest, APrivateCopyRemovedFromDiskStillPrints)
