@@ -389,7 +389,8 @@ TEST_F(TempFolderCopies, ALoneCopyThatLogsInOrOutSharesTheFolderAgain)
 // folder at the temporary folder: the next start (this copy ended, started again) finds every
 // file of the user, in the folder and in its "images", "sign" and "cache". A folder with files,
 // a folder the program used before and the documents folders are refused, naming the whole
-// folders; an empty folder of the user's is used as it is and never emptied.
+// folders; an empty folder of the user's is used through a private folder of the program's there,
+// never emptied.
 TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
 {
     const QString iratok = m_home.path() + QStringLiteral("/Iratok/");
@@ -494,7 +495,8 @@ TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
                 EXPECT_TRUE(box.contains(folder)) << folder.toStdString() << " in " << box.toStdString();
         } else {
             EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-            EXPECT_EQ(theConfig.m_strTempDir, user);
+            // An empty folder of the user's is worked in through the program's private folder there.
+            EXPECT_EQ(theConfig.m_strTempDir, CTempFolderOwner::PrivateSubfolder(user));
             writeUserFiles(); // the user's, written there after the move
         }
         ExitHere();
