@@ -8,6 +8,7 @@
 #include "config/CConfig.h"
 #include "config/CTempFolderLock.h"
 #include "config/CTempFolderOwner.h"
+#include "document/FormContext.h"
 #include "platform/AppServices.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/ProfileStore.h"
@@ -456,6 +457,8 @@ TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
              // from now on, none into the folder it left (the user's ordinary folder now).
              EXPECT_EQ(theConfig.m_strSignDir, masik + QStringLiteral("sign/"));
              EXPECT_EQ(theConfig.m_strCacheDir, masik + QStringLiteral("cache/"));
+             EXPECT_EQ(CFormContext::Get().m_strSignRoot, masik + QStringLiteral("sign/"));
+             EXPECT_EQ(CFormContext::Get().m_strSchemaFolder, masik + QStringLiteral("xsd/"));
          },
          [&] { return QStringList{munka}; }},
     };
