@@ -268,6 +268,9 @@ public:
     // sign and schema folders (from the configuration), the schema downloader, the company-data
     // fetcher and folder, and the maker of the test-report dialog. Removed again at exit.
     static void InstallFormServices();
+    // The services that work in the temporary folder and its subfolders, set from theConfig's
+    // folders (at the start, and anew after a relocation moves the temporary folder).
+    static void InstallTempFolderServices();
     static void RemoveFormServices();
     // The main frame's maker of form documents: "CKvrEditorDocCbVb" gives a company-form
     // document, any other class name a plain one. Never null; the caller owns it.

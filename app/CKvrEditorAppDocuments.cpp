@@ -357,8 +357,11 @@ void CKvrEditorApp::OnAppMoveDocuments()
     CDocumentsRelocation(host, paths).Run(values);
     theConfig.m_strUserDocumentsDir = paths.ownRoot;
     theConfig.m_strUserIndexDir = paths.indexDir;
+    const bool tempMoved = paths.tempDir != theConfig.m_strTempDir;
     theConfig.m_strTempDir = paths.tempDir;
     theConfig.HoldTempFolder();
+    if (tempMoved)
+        InstallTempFolderServices();
     theConfig.m_strCommonDocumentsDir = paths.commonRoot;
     theConfig.m_strCommonDbDir = paths.dbFolder;
     theConfig.m_strCommonDbFile = paths.dbFile;

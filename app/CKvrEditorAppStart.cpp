@@ -452,11 +452,7 @@ std::unique_ptr<CKvrEditorDoc> CKvrEditorApp::MakeFormDocument(const QString& cl
 void CKvrEditorApp::InstallFormServices()
 {
     SetDesignerServices(&AppStartDesignerServices());
-    CFormContext& context = CFormContext::Get();
-    context.m_strSignRoot = theConfig.m_strSignDir;
-    context.m_strSchemaFolder = theConfig.m_strTempDir + QStringLiteral("xsd/");
-    // The checker resolves imports in the folder the documents download them into.
-    XsdImport::SetSchemaFolder(context.m_strSchemaFolder);
+    InstallTempFolderServices();
     SetSchemaDownloader([](const QString& url, QString& localPath, const QString& folder, int timeoutSeconds,
                            bool lowerCase) {
         return DownloadFile(url, localPath, folder, timeoutSeconds, nullptr, nullptr, lowerCase);
@@ -464,10 +460,7 @@ void CKvrEditorApp::InstallFormServices()
     CKvrEditorDoc::SetCompanyDataFetcher([](const QString& registrationNumber, const QString& path) {
         return theNorvikWq.GetDataFromSorbel(registrationNumber, path, false);
     });
-    CKvrEditorDoc::SetCompanyDataFolder(theConfig.m_strTempDir);
-    // Filing XML read into forms: the section-picking stylesheet and picked copies live in the
-    // temporary folder; stored founding deeds open without a window and build their filing XML.
-    CKvrEditorDoc::SetXmlImportTempFolder(theConfig.m_strTempDir);
+    // Stored founding deeds open without a window and build their filing XML.
     CKvrEditorDoc::SetFoundingDeedBuilder([](CKvrEditorDoc& doc) {
         doc.LoadNodeStruct();
         return doc.MakingXmlDocument(false);
@@ -476,6 +469,19 @@ void CKvrEditorApp::InstallFormServices()
     TestReportDlgFactory() = [](ITestReportNavigator* navigator, QWidget* frame) {
         return new CTestReportDlg(navigator, frame);
     };
+}
+
+void CKvrEditorApp::InstallTempFolderServices()
+{
+    CFormContext& context = CFormContext::Get();
+    context.m_strSignRoot = theConfig.m_strSignDir;
+    context.m_strSchemaFolder = theConfig.m_strTempDir + QStringLiteral("xsd/");
+    // The checker resolves imports in the folder the documents download them into.
+    XsdImport::SetSchemaFolder(context.m_strSchemaFolder);
+    CKvrEditorDoc::SetCompanyDataFolder(theConfig.m_strTempDir);
+    // Filing XML read into forms: the section-picking stylesheet and picked copies live in the
+    // temporary folder.
+    CKvrEditorDoc::SetXmlImportTempFolder(theConfig.m_strTempDir);
     InstallFilingCommandHooks();
 }
 

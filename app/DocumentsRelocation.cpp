@@ -364,7 +364,7 @@ bool CDocumentsRelocation::MoveTempDocuments(const QString& folder)
 {
     platform::CProfileStore ini(m_paths.localIni);
     const QString old = TempInUse();
-    if (RelocSameFolder(folder, old)) {
+    if (RelocSameFolder(folder, old) || RelocSameFolder(CTempFolderOwner::PrivateSubfolder(folder), old)) {
         // The folder in use confirmed: a setting the start did not write into gives way to it.
         if (!RelocSameFolder(folder, RelocWithSlash(ini.GetProfileString(kRelocDatabases, QStringLiteral("UserTempDir")))))
             ini.WriteProfileString(kRelocDatabases, QStringLiteral("UserTempDir"), folder);
@@ -392,7 +392,9 @@ bool CDocumentsRelocation::MoveTempDocuments(const QString& folder)
             : unsafe == CTempFolderOwner::Unsafe::OtherOwner         ? QStringLiteral("más felhasználó tulajdona")
             : unsafe == CTempFolderOwner::Unsafe::OthersMayWrite     ? QStringLiteral("mások is írhatnak bele")
             : unsafe == CTempFolderOwner::Unsafe::NotAFolder         ? QStringLiteral("nem könyvtár")
-                                                                      : QString();
+            : unsafe == CTempFolderOwner::Unsafe::PathShared
+                ? QStringLiteral("útvonalán más felhasználó is átnevezhet vagy kicserélhet könyvtárat")
+                : QString();
         if (!why.isEmpty()) {
             Fail(QStringLiteral("Az átmeneti fájlok új helye nem lehet olyan könyvtár, amely %1!").arg(why), folder);
             return false;
@@ -405,23 +407,46 @@ bool CDocumentsRelocation::MoveTempDocuments(const QString& folder)
             return false;
         }
     }
+    if (made && !CTempFolderOwner::PathSafe(folder)) {
+        Fail(QStringLiteral("Az átmeneti fájlok új helye nem lehet olyan könyvtár, amely útvonalán más felhasználó is "
+                            "átnevezhet vagy kicserélhet könyvtárat!"),
+             folder);
+        return false;
+    }
     if (made)
         made = CTempFolderOwner::Make(folder);
     if (!PrepareFolder(folder,
                        QStringLiteral("Az 'Átmeneti fájlok' új helyét nem sikerült létrehozni a '%s' könyvtárban!")))
         return false;
-    if (!old.isEmpty() && CopyTempTree(old, folder) != 0) {
+    // An empty folder of the user's is never written into by fixed name: the program works in its
+    // private subfolder there (files the user saves beside it later stay the user's).
+    QString used = folder;
+    if (!made && !isDefault) {
+        CTempFolderOwner::Record(folder, CTempFolderOwner::Kind::Taken);
+        used = CTempFolderOwner::PrivateSubfolder(folder);
+        if (!CTempFolderOwner::Make(used)) {
+            Fail(QStringLiteral("Az 'Átmeneti fájlok' új helyén nem sikerült létrehozni a program saját könyvtárát!"),
+                 used);
+            return false;
+        }
+    }
+    if (!old.isEmpty() && CopyTempTree(old, used) != 0) {
         Fail(QStringLiteral("Hiba lépett fel az átmeneti dumentumok másolása során!"), kRelocCallAdmin);
         return false;
     }
-    if (!made && !isDefault)
-        CTempFolderOwner::Record(folder, CTempFolderOwner::Kind::Taken);
     ini.WriteProfileString(kRelocDatabases, QStringLiteral("UserTempDir"), folder);
-    m_paths.tempDir = folder;
+    m_paths.tempDir = used;
     // The old folder is no longer the program's: its record goes, nothing else of it (another
     // copy may still run there), so no later start empties it once the user fills it.
-    if (!old.isEmpty())
+    if (!old.isEmpty()) {
         CTempFolderOwner::Leave(old);
+        // A folder of the user's the program worked in through its private subfolder: the user's
+        // ordinary folder again.
+        const QString holder = QFileInfo(QDir::cleanPath(old)).path();
+        if (RelocSameFolder(CTempFolderOwner::PrivateSubfolder(holder), old)
+            && CTempFolderOwner::RecordOf(holder) == CTempFolderOwner::Kind::Taken)
+            CTempFolderOwner::Leave(holder);
+    }
     return true;
 }
 

@@ -363,7 +363,7 @@ bool CConfig::PrepareTempFolders()
         return false;
     }
     temp = choice.folder;
-    m_strTempDir = temp;
+    SetTempFolder(temp);
     const CTempFolderLock::Hold hold = m_tempLock.Take(temp, m_nTempLockWaitMs);
     if (choice.mayEmpty && hold == CTempFolderLock::Hold::Alone) {
         CTempFolderOwner::Empty(temp);
@@ -375,7 +375,6 @@ bool CConfig::PrepareTempFolders()
     if (!IsFolderWritable(temp))
         return false;
 
-    m_strSignDir = temp + QStringLiteral("sign/");
     const QString images = temp + QStringLiteral("images/");
     const std::pair<QString, const char16_t*> subfolders[] = {{m_strSignDir, u"Create empty Sign Dir=%s"},
                                                               {images, u"Create empty Images Dir=%s"}};
@@ -391,13 +390,19 @@ bool CConfig::PrepareTempFolders()
     // Emptied: this copy now uses the folder beside any copy started after it.
     m_tempLock.Share();
 
-    m_strCacheDir = temp + QStringLiteral("cache/");
     if (!FolderExists(m_strCacheDir + QStringLiteral("xsd/"))) {
         TracePrint(u"Create empty Cache Dir=%s", m_strCacheDir);
         if (!CreateWritable(m_strCacheDir + QStringLiteral("xsd/")))
             return false;
     }
     return true;
+}
+
+void CConfig::SetTempFolder(const QString& folder)
+{
+    m_strTempDir = folder;
+    m_strSignDir = folder.isEmpty() ? QString() : folder + QStringLiteral("sign/");
+    m_strCacheDir = folder.isEmpty() ? QString() : folder + QStringLiteral("cache/");
 }
 
 void CConfig::DeleteTempFiles(platform::CTempFileRegistry& files, bool atExit)
@@ -530,10 +535,15 @@ void CConfig::HoldTempFolder()
     // The old folder stays held, without a gap, by a hold of its own: this copy's files there are
     // judged at its exit like the new folder's. One hold per folder: a hold left on the new folder
     // by an earlier relocation goes once the present hold is taken.
+    SetTempFolder(m_strTempDir.isEmpty() ? QString() : WithSlash(m_strTempDir));
     const QString folder = QDir::cleanPath(m_strTempDir);
     const QString old = m_tempLock.Folder();
     if (m_strTempDir.isEmpty() || folder == old)
         return;
+    // The move copies the old folder's tree; what it did not hold is made here.
+    for (const QString& sub : {m_strSignDir, m_strTempDir + QStringLiteral("images/"), m_strCacheDir + QStringLiteral("xsd/")})
+        if (!QFileInfo(sub).isDir())
+            CreateWritable(sub);
     if (!old.isEmpty()) {
         auto former = std::make_unique<CTempFolderLock>();
         if (former->Take(old, 0) == CTempFolderLock::Hold::Alone)

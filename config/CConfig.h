@@ -76,10 +76,14 @@ public:
     // Resolves folders and ini files, cleans the temporary folders and, on an ordinary start,
     // starts filling the definitions database. 0, or 1, 2, 3, 6, 7, 9 (see InitErrorText).
     int SetDirectoryAndFilenames(bool setupAllowed);
-    // Holds the lock of the temporary folder now named by m_strTempDir (after a relocation):
-    // shared beside other copies; nothing is emptied. The previous folder stays held until the
+    // Holds the lock of the temporary folder now named by m_strTempDir (after a relocation) and
+    // derives its subfolders anew (SetTempFolder), making those missing. The hold is shared
+    // beside other copies; nothing is emptied. The previous folder stays held until the
     // exit: this copy's files written there are judged there.
     void HoldTempFolder();
+    // Names the temporary folder (ends in '/') and every folder derived from it: the certificates'
+    // ("sign/") and the checker's ("cache/").
+    void SetTempFolder(const QString& folder);
     // Deletes the registered temporary files at this copy's end (atExit: the folders' holds are
     // given up afterwards) or before a reload of the configuration (the holds stay). While another
     // copy holds a temporary folder this copy held (the present one, or one it used before a

@@ -1,7 +1,6 @@
 #include "config/CTempFolderOwner.h"
 
 #include "config/CTempFolderLock.h"
-#include "core/Folders.h"
 #include "core/KestrinFileSystem/CIOFileSystem.h"
 #include "core/Trace.h"
 
@@ -9,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,7 +196,54 @@ CTempFolderOwner::Unsafe CTempFolderOwner::Judge(const QString& folder, const QS
         return Unsafe::OtherOwner;
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return Unsafe::OthersMayWrite;
+    if (!PathSafe(folder))
+        return Unsafe::PathShared;
     return RecordOf(folder) != Kind::None ? Unsafe::No : Unsafe::NotRecorded;
+}
+
+bool CTempFolderOwner::PathSafe(const QString& folder)
+{
+    const uid_t self = ::geteuid();
+    // One folder on the way: nobody else may rename or replace what lies in it.
+    const auto safeFolder = [&](const struct stat& st) {
+        if (st.st_uid != self && st.st_uid != 0)
+            return false;
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+            return true;
+        return st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0;
+    };
+    QString path = Clean(folder);
+    while (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) {
+        if (path == QStringLiteral("/"))
+            return false;
+        path = QFileInfo(path).path();
+    }
+    // The path as written: a link on it lies in a folder judged here, so it cannot be swapped.
+    for (QString step = path;; step = QFileInfo(step).path()) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(step).constData(), &st) != 0)
+            return false;
+        if (S_ISLNK(st.st_mode)) {
+            if (st.st_uid != self && st.st_uid != 0)
+                return false;
+        } else if (!S_ISDIR(st.st_mode) || !safeFolder(st)) {
+            return false;
+        }
+        if (step == QStringLiteral("/"))
+            break;
+    }
+    // And where its links lead.
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty())
+        return false;
+    for (QString step = real;; step = QFileInfo(step).path()) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(step).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || !safeFolder(st))
+            return false;
+        if (step == QStringLiteral("/"))
+            break;
+    }
+    return true;
 }
 
 bool CTempFolderOwner::HoldsNothing(const QString& folder)
@@ -233,13 +280,17 @@ CTempFolderOwner::Choice CTempFolderOwner::Choose(const QString& setting, const 
         useDefault();
         return choice;
     }
+    // Where another user may rename or replace a folder on the way, the program's folder could be
+    // swapped for a link while it runs: nothing is made or used there.
+    const bool pathSafe = PathSafe(wanted);
     const QFileInfo info(wanted);
     Unsafe unsafe = Unsafe::No;
     if (!info.exists() && !info.isSymLink()) {
         unsafe = std::any_of(guarded.cbegin(), guarded.cend(),
                              [&](const QString& other) { return FoldersOverlap(wanted, other); })
                      ? Unsafe::Overlaps
-                     : Unsafe::No;
+                 : pathSafe ? Unsafe::No
+                            : Unsafe::PathShared;
         if (unsafe == Unsafe::No) {
             if (Make(wanted)) {
                 choice.folder = wanted;
@@ -253,20 +304,22 @@ CTempFolderOwner::Choice CTempFolderOwner::Choose(const QString& setting, const 
     if (unsafe == Unsafe::No)
         unsafe = Judge(wanted, guarded);
     // A folder of the user's that holds nothing (a hand edit, an earlier version's empty folder):
-    // no file of the user's can be written over; taken, never emptied.
+    // taken as the dialog takes one, and worked in through the program's private subfolder there.
     if (unsafe == Unsafe::NotRecorded && HoldsNothing(wanted) && Record(wanted, Kind::Taken))
         unsafe = Unsafe::No;
-    if (unsafe == Unsafe::No) {
+    const Kind kind = unsafe == Unsafe::No ? RecordOf(wanted) : Kind::None;
+    if (unsafe == Unsafe::No && kind != Kind::Taken) {
         choice.folder = wanted;
-        choice.mayEmpty = RecordOf(wanted) == Kind::Made;
+        choice.mayEmpty = kind == Kind::Made;
         return choice;
     }
 
-    // Not written into: a private subfolder of the program's there, unless the folder is a
-    // documents or database folder (its tree would show the program's folder), a link (its place
-    // is elsewhere) or no folder; else the default folder.
+    // Not written into by fixed name: a private subfolder of the program's there, unless the
+    // folder is a documents or database folder (its tree would show the program's folder), a link
+    // (its place is elsewhere), no folder, or on a path others may change; else the default folder.
     const bool subfolderAllowed =
-        unsafe == Unsafe::OtherOwner || unsafe == Unsafe::OthersMayWrite || unsafe == Unsafe::NotRecorded;
+        pathSafe
+        && (unsafe == Unsafe::No || unsafe == Unsafe::OthersMayWrite || unsafe == Unsafe::NotRecorded);
     bool usable = false;
     const QString subfolder = PrivateSubfolder(wanted);
     if (subfolderAllowed) {
@@ -283,6 +336,8 @@ CTempFolderOwner::Choice CTempFolderOwner::Choose(const QString& setting, const 
     if (usable) {
         choice.folder = subfolder;
         choice.mayEmpty = true;
+        if (unsafe == Unsafe::No)
+            return choice; // a folder of the user's taken empty: the way the program uses it
     } else {
         useDefault();
     }
@@ -297,8 +352,13 @@ CTempFolderOwner::Choice CTempFolderOwner::Choose(const QString& setting, const 
     case Unsafe::NotRecorded:
         why = QStringLiteral("nem a program hozta létre átmeneti könyvtárnak, és már vannak benne fájlok");
         break;
-    case Unsafe::NotAFolder:
-    case Unsafe::No: why = QStringLiteral("nem könyvtár"); break;
+    case Unsafe::PathShared:
+        why = QStringLiteral("az útvonalán lévő valamelyik könyvtárat más felhasználó is átnevezheti vagy kicserélheti");
+        break;
+    case Unsafe::No:
+        why = QStringLiteral("a program saját alkönyvtárát nem sikerült benne létrehozni");
+        break;
+    case Unsafe::NotAFolder: why = QStringLiteral("nem könyvtár"); break;
     }
     choice.notice = QStringLiteral("A beállított átmeneti könyvtárba (%1) a program nem ír, mert %2. A program "
                                    "átmeneti fájljai ebben a könyvtárban lesznek: %3")
@@ -309,21 +369,41 @@ CTempFolderOwner::Choice CTempFolderOwner::Choose(const QString& setting, const 
 
 void CTempFolderOwner::Empty(const QString& folder)
 {
-    // The running copies' lock file stays (removing it would let the next start take a fresh lock
-    // while this copy runs), and so does the record.
-    const QStringList kept{QString::fromUtf16(CTempFolderLock::kFileName), kRecord};
-    const QString root = Slashed(Clean(folder));
-    const QFileInfoList files =
-        QDir(root).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& file : files) {
-        if (kept.contains(file.fileName()) || (file.isSymLink() && file.isDir()))
-            continue;
-        CIOFileSystem::RemoveFile(file.absoluteFilePath());
+    // Through the folder's own descriptor, opened without following a link and checked as this
+    // user's folder: a name swapped meanwhile leads nowhere else. The running copies' lock file
+    // stays (removing it would let the next start take a fresh lock while this copy runs), and so
+    // does the record.
+    const Fd dir(OpenFolder(folder));
+    struct stat self {};
+    if (dir.fd < 0 || ::fstat(dir.fd, &self) != 0 || !S_ISDIR(self.st_mode) || self.st_uid != ::geteuid())
+        return;
+    const QList<QByteArray> kept{QFile::encodeName(QString::fromUtf16(CTempFolderLock::kFileName)),
+                                 QFile::encodeName(kRecord)};
+    std::vector<QByteArray> names;
+    if (const int listing = ::dup(dir.fd); listing >= 0) {
+        if (DIR* entries = ::fdopendir(listing)) {
+            while (const dirent* entry = ::readdir(entries))
+                names.emplace_back(entry->d_name);
+            ::closedir(entries);
+        } else {
+            ::close(listing);
+        }
     }
-    for (const QString& name : {QStringLiteral("sign/"), QStringLiteral("images/")}) {
-        const QFileInfo info(root + name);
-        if (info.isDir() && !info.isSymLink())
-            DeleteFolderContents(root + name + u'*', true);
+    for (const QByteArray& name : names) {
+        if (name == "." || name == ".." || kept.contains(name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dir.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        struct stat target {};
+        if (S_ISLNK(st.st_mode) && ::fstatat(dir.fd, name.constData(), &target, 0) == 0 && S_ISDIR(target.st_mode))
+            continue; // a link to a folder stays, as a folder does
+        ::unlinkat(dir.fd, name.constData(), 0);
+    }
+    for (const char* name : {"sign", "images"}) {
+        const Fd sub(::openat(dir.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (sub.fd >= 0)
+            EmptyFolderAt(sub.fd);
     }
 }
 

@@ -34,6 +34,7 @@ public:
         OthersMayWrite, // its group or everybody may write into it
         NotRecorded,    // a folder of the user's with entries the program did not record as its own
         NotAFolder,     // something else stands under the name
+        PathShared,     // another user may rename or replace a folder on its path (PathSafe)
     };
 
     // What the start uses: the folder, whether a lone start may empty it and, when the setting's
@@ -64,11 +65,18 @@ public:
     // Whether the program may write its fixed-name files into the existing folder (one it recorded
     // as made or taken); guarded are the documents and database folders.
     static Unsafe Judge(const QString& folder, const QStringList& guarded);
+    // True when no other user can rename or replace the folder nor any folder above it: each one,
+    // by its path as written and as resolved, is this user's or root's, and one its group or
+    // everybody may write is root's and sticky (as /tmp). A missing folder is judged by the
+    // nearest existing one up its path.
+    static bool PathSafe(const QString& folder);
     // True when the folder holds nothing but the running copies' lock file and the record.
     static bool HoldsNothing(const QString& folder);
     // The folder the start uses for the setting: the setting's own when it is safe (made when
     // missing), else a private subfolder of the program's in it (0700, one mkdir, checked without
-    // following links), else the default folder.
+    // following links), else the default folder. A folder of the user's taken empty is never
+    // written into by fixed name: the program works in its private subfolder there. A folder
+    // whose path another user can change (PathSafe) is neither made nor used.
     static Choice Choose(const QString& setting, const QString& defaultFolder, const QStringList& guarded);
     // The private subfolder's name in a folder not safe to write into.
     static QString PrivateSubfolder(const QString& folder);

@@ -308,8 +308,9 @@ TEST_F(RelocationFixture, TypedFoldersAreWholePathsAndRefusalsNameThem)
 }
 
 // The temporary folder's files go with it, but not the running copies' lock file nor the mark of
-// a folder the program made: the new folder is marked only when the move made it, and the old
-// folder's mark goes (it is no longer the program's).
+// a folder the program made: the new folder is marked only when the move made it (an empty folder
+// of the user's is worked in through the program's private folder there), and the old folder's
+// mark goes (it is no longer the program's).
 TEST_F(RelocationFixture, TemporaryFolderMovesWithoutTheProgramsLockFileAndMark)
 {
     const QString lock = QString::fromUtf16(CTempFolderLock::kFileName);
@@ -324,10 +325,11 @@ TEST_F(RelocationFixture, TemporaryFolderMovesWithoutTheProgramsLockFileAndMark)
     {
         const char* name;
         QString to;
-        bool marked;
+        QString used; // where the program's files go
     } rows[] = {
-        {"a folder the move makes", folder.Path(QStringLiteral("uj/temp/")), true},
-        {"an empty folder of the user's", folder.Path(QStringLiteral("ures/")), false},
+        {"a folder the move makes", folder.Path(QStringLiteral("uj/temp/")), folder.Path(QStringLiteral("uj/temp/"))},
+        {"an empty folder of the user's", folder.Path(QStringLiteral("ures/")),
+         CTempFolderOwner::PrivateSubfolder(folder.Path(QStringLiteral("ures/")))},
     };
     const QString old = paths.tempDir;
     for (const auto& row : rows) {
@@ -335,10 +337,16 @@ TEST_F(RelocationFixture, TemporaryFolderMovesWithoutTheProgramsLockFileAndMark)
         CDocumentsMoveValues values = Unchanged();
         values.tempDocuments = row.to;
         ASSERT_TRUE(CDocumentsRelocation(host, paths).Run(values)) << host.messages.join(u'\n').toStdString();
-        EXPECT_EQ(ReadAll(row.to + QStringLiteral("Pemdor.xslt")), QByteArray("<xsl/>"));
-        EXPECT_EQ(ReadAll(row.to + QStringLiteral("sign/a.cer")), QByteArray("cer"));
-        EXPECT_FALSE(QFileInfo::exists(row.to + lock));
-        EXPECT_EQ(CTempFolderOwner::MayEmpty(row.to, CConfig::DefaultTempFolder()), row.marked);
+        EXPECT_EQ(paths.tempDir, row.used);
+        EXPECT_EQ(ReadAll(row.used + QStringLiteral("Pemdor.xslt")), QByteArray("<xsl/>"));
+        EXPECT_EQ(ReadAll(row.used + QStringLiteral("sign/a.cer")), QByteArray("cer"));
+        EXPECT_FALSE(QFileInfo::exists(row.used + lock));
+        EXPECT_TRUE(CTempFolderOwner::MayEmpty(row.used, CConfig::DefaultTempFolder()));
+        // An empty folder of the user's gets no file of the program's under a fixed name.
+        if (row.used != row.to) {
+            EXPECT_FALSE(QFileInfo::exists(row.to + QStringLiteral("Pemdor.xslt")));
+            EXPECT_FALSE(CTempFolderOwner::MayEmpty(row.to, CConfig::DefaultTempFolder()));
+        }
         EXPECT_TRUE(QFileInfo::exists(old + lock)) << "the old folder keeps its lock file";
         EXPECT_FALSE(QFileInfo::exists(old + mark)) << "the old folder's mark goes";
         folder.Write(QStringLiteral("temp/") + mark, "Quillon\n");

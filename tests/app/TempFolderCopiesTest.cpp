@@ -8,6 +8,7 @@
 #include "config/CConfig.h"
 #include "config/CTempFolderLock.h"
 #include "config/CTempFolderOwner.h"
+#include "document/FormContext.h"
 #include "platform/AppServices.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/ProfileStore.h"
@@ -36,6 +37,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -388,7 +390,8 @@ TEST_F(TempFolderCopies, ALoneCopyThatLogsInOrOutSharesTheFolderAgain)
 // folder at the temporary folder: the next start (this copy ended, started again) finds every
 // file of the user, in the folder and in its "images", "sign" and "cache". A folder with files,
 // a folder the program used before and the documents folders are refused, naming the whole
-// folders; an empty folder of the user's is used as it is and never emptied.
+// folders; an empty folder of the user's is used through a private folder of the program's there,
+// never emptied.
 TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
 {
     const QString iratok = m_home.path() + QStringLiteral("/Iratok/");
@@ -450,6 +453,12 @@ TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
              EXPECT_TRUE(Relocate("11151", munka).isEmpty());
              EXPECT_TRUE(Relocate("11151", masik).isEmpty());
              EXPECT_EQ(theConfig.m_strTempDir, masik);
+             // The copy writes its forms' certificates and the checker's files into the new folder
+             // from now on, none into the folder it left (the user's ordinary folder now).
+             EXPECT_EQ(theConfig.m_strSignDir, masik + QStringLiteral("sign/"));
+             EXPECT_EQ(theConfig.m_strCacheDir, masik + QStringLiteral("cache/"));
+             EXPECT_EQ(CFormContext::Get().m_strSignRoot, masik + QStringLiteral("sign/"));
+             EXPECT_EQ(CFormContext::Get().m_strSchemaFolder, masik + QStringLiteral("xsd/"));
          },
          [&] { return QStringList{munka}; }},
     };
@@ -465,9 +474,10 @@ TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
         if (row.before)
             row.before();
         const QString user = row.user();
+        // abc.txt: a file of the user's under a name the program writes its own file by.
         const QStringList userFiles = {QStringLiteral("kérelem.vyx"), QStringLiteral("Mappa/melléklet.pdf"),
                                        QStringLiteral("images/kép.png"), QStringLiteral("sign/tanúsítvány.cer"),
-                                       QStringLiteral("cache/mentés.xml")};
+                                       QStringLiteral("cache/mentés.xml"), QStringLiteral("abc.txt")};
         const auto writeUserFiles = [&] {
             for (const QString& file : userFiles)
                 WriteUserFile(user + file);
@@ -488,7 +498,8 @@ TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
                 EXPECT_TRUE(box.contains(folder)) << folder.toStdString() << " in " << box.toStdString();
         } else {
             EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-            EXPECT_EQ(theConfig.m_strTempDir, user);
+            // An empty folder of the user's is worked in through the program's private folder there.
+            EXPECT_EQ(theConfig.m_strTempDir, CTempFolderOwner::PrivateSubfolder(user));
             writeUserFiles(); // the user's, written there after the move
         }
         ExitHere();
@@ -628,5 +639,87 @@ TEST_F(TempFolderCopies, ExitAndReloadLeaveTheFilesOfAStartHoldingTheFolder)
         ExpectThere(kSharedFiles, "the files after this copy's end or reload");
         ::close(waiting);
         ExitHere();
+    }
+}
+
+// A shared folder another user owns (everybody may write, sticky) or one without the sticky bit:
+// its owner, or anybody, may rename what lies in it, the program's folder there too, and put a
+// link in its place while the program runs. The program's exit then never deletes a file of the
+// user's where the link leads (the own documents folder) nor leaves a file of its own there:
+// neither through its private folder in the shared folder nor through a new folder the setting
+// names there.
+TEST_F(TempFolderCopies, TheOwnerOfASharedFolderCannotLeadTheExitIntoTheUsersFolder)
+{
+    const QString kozos = m_home.path() + QStringLiteral("/közös/");
+    const struct
+    {
+        const char* what;
+        QString setting;
+        uid_t owner;        // the shared folder's
+        mode_t mode;
+    } rows[] = {
+        {"another user's shared folder", kozos, 65534, 01777},
+        {"a new folder in another user's shared folder", kozos + QStringLiteral("Átmeneti/"), 65534, 01777},
+        {"a folder of the user's everybody may write, without the sticky bit", kozos, 0, 0777},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (testsupport::SkipRowWithoutRoot(row.what))
+            continue;
+        StartConfig();
+        ExitHere();
+        const QString docs = theConfig.m_strUserDocumentsDir;
+        const QStringList userFiles = {QStringLiteral("abc.txt"), QStringLiteral("Pemdor.xslt"),
+                                       QStringLiteral("tartalek05.txt"), QStringLiteral("images/kép.png")};
+        for (const QString& file : userFiles)
+            WriteUserFile(docs + file);
+        QDir(kozos).removeRecursively();
+        QDir().mkpath(kozos);
+        WriteUserFile(kozos + QStringLiteral("másé.txt"));
+        // The other user reaches the shared folder and owns it.
+        ::chmod(QFile::encodeName(m_home.path()).constData(), 0711);
+        ASSERT_EQ(::chown(QFile::encodeName(kozos + QStringLiteral("másé.txt")).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(kozos).constData(), row.owner, row.owner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(kozos).constData(), row.mode), 0);
+        platform::CProfileStore(theConfig.m_strLocalIni)
+            .WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), row.setting);
+
+        StartConfig();
+        const QString used = QDir::cleanPath(theConfig.m_strTempDir);
+        if (used.startsWith(QDir::cleanPath(kozos) + u'/')) {
+            // The shared folder's owner renames the program's folder and links its name to the
+            // own documents folder.
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const bool done = ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0
+                                  && ::rename(QFile::encodeName(used).constData(),
+                                              QFile::encodeName(kozos + QStringLiteral("elvitt")).constData()) == 0
+                                  && ::symlink(QFile::encodeName(QDir::cleanPath(docs)).constData(),
+                                               QFile::encodeName(used).constData()) == 0;
+                ::_exit(done ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's rename and link";
+            // The copy runs on a while (it notices a lock file gone, as when one is deleted).
+            testsupport::ProcessEventsUntil([&] {
+                QThread::msleep(20);
+                return QFileInfo::exists(docs + QString::fromUtf16(CTempFolderLock::kFileName));
+            });
+        }
+        ExitHere();
+        for (const QString& file : userFiles)
+            ExpectUserFile(docs + file, "after the exit");
+        for (const QString& mark : {QString::fromUtf16(CTempFolderLock::kFileName), QString::fromUtf16(CTempFolderOwner::kRecordName)})
+            EXPECT_FALSE(QFileInfo::exists(docs + mark)) << "the program's file in the own documents folder: " << mark.toStdString();
+        ::chmod(QFile::encodeName(m_home.path()).constData(), 0700);
+        QFile::remove(QDir::cleanPath(theConfig.m_strTempDir));
+        QDir(kozos).removeRecursively();
+        for (const QString& file : userFiles)
+            QFile::remove(docs + file);
+        QFile::remove(docs + QString::fromUtf16(CTempFolderLock::kFileName));
+        platform::CProfileStore(theConfig.m_strLocalIni)
+            .WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), Temp());
     }
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <iostream>
 
 #include <sched.h>
@@ -656,5 +657,67 @@ TEST(TempFolderOwner, FoldersOverlapComparesTheFoldersThemselves)
             continue;
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+}
+
+// The program makes and uses its temporary folder only where no other user can rename it or a
+// folder above it and put a link in its place: every folder up the path is the user's or root's,
+// and one others may write is root's and sticky (as /tmp).
+TEST(TempFolderOwner, APathAnotherUserMayChangeIsNotSafe)
+{
+    testsupport::CTempFolder base;
+    const auto folder = [&](const char* name, mode_t mode, uid_t owner = ::geteuid()) {
+        const QString path = base.Path(QString::fromUtf8(name));
+        QDir().mkpath(path);
+        if (owner != ::geteuid()) {
+            EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0) << name;
+        }
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << name;
+        return path;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<QString()> path;
+        bool safe;
+        bool needsRoot = false;
+    } rows[] = {
+        {"the user's own folder", [&] { return folder("sajat", 0700); }, true},
+        {"a missing folder in the user's own folder", [&] { return folder("sajat", 0700) + QStringLiteral("/nincs/x"); },
+         true},
+        {"a folder everybody may write, without the sticky bit", [&] { return folder("nyitott", 0777); }, false},
+        {"the user's folder inside one everybody may write",
+         [&] {
+             folder("nyitott", 0777);
+             return folder("nyitott/belul", 0700);
+         },
+         false},
+        {"a link to the user's folder inside one everybody may write",
+         [&] {
+             folder("nyitott", 0777);
+             const QString target = folder("nyitott/belul2", 0700);
+             QFile::link(target, base.Path(QStringLiteral("link")));
+             return base.Path(QStringLiteral("link"));
+         },
+         false},
+        {"a folder of the user's in root's sticky folder everybody may write",
+         [&] {
+             folder("kozos", 01777, 0);
+             return folder("kozos/enyem", 0700);
+         },
+         true, true},
+        {"another user's folder", [&] { return folder("mase", 0755, 65534); }, false, true},
+        {"a folder of the user's inside another user's folder",
+         [&] {
+             folder("mase2", 0755, 65534);
+             return folder("mase2/enyem", 0700);
+         },
+         false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.needsRoot && testsupport::SkipRowWithoutRoot(row.what))
+            continue;
+        EXPECT_EQ(CTempFolderOwner::PathSafe(row.path()), row.safe);
     }
 }
