@@ -58,6 +58,21 @@ struct SPageWalk
     bool valuesInList = false;
 };
 
+// Whether the file holds a catalogue other than root (an earlier or later revision's, which a
+// repair may have passed over).
+bool HoldsAnotherCatalogue(QPDF& pdf, const QPDFObjectHandle& root, const CPrepareControl& control)
+{
+    const QPDFObjGen own = root.getObjGen();
+    std::size_t seen = 0;
+    for (QPDFObjectHandle object : pdf.getAllObjects()) {
+        if (++seen % 1024 == 0)
+            control.Check();
+        if (object.getObjGen() != own && object.isDictionary() && object.getKey("/Type").isNameAndEquals("/Catalog"))
+            return true;
+    }
+    return false;
+}
+
 // Pages repeated for nodes that two parents share, at most (a tree of nodes shared level after
 // level doubles its pages with each level).
 constexpr std::size_t kMaxRepeatedPages = 10000;
@@ -484,8 +499,12 @@ SAnswer Run(const QString& source, const QString& password, const QString& drawP
         // repair may take another catalogue than the engine's): the engine may read more. Not
         // where a page list holds values that are no page: the engine misnumbers such a list,
         // and these pages are shown with the places of the entries that are none named.
+        // A repaired file whose page list holds such values is left to the engine only where the
+        // file holds another catalogue than the one qpdf's repair took: the engine reads that one.
+        const bool repaired = pdf->anyWarnings();
         answer.askEngine = walk.pages.empty() ||
-                           (!walk.valuesInList && (!walk.unreadable.empty() || pdf->anyWarnings()));
+                           (!walk.valuesInList && (!walk.unreadable.empty() || repaired)) ||
+                           (walk.valuesInList && repaired && HoldsAnotherCatalogue(*pdf, root, control));
         if (walk.pages.empty())
             return outcome(EOutcome::Ready);
         const std::vector<QPDFObjectHandle>& pages = walk.pages;

@@ -765,6 +765,9 @@ TEST_F(PdfPrintJobTest, EntriesThatAreNoPageOneStepAsideShowEachPageOnce)
         {"a reference to no object first, the count says six", "20 0 R 4 0 R 5 0 R", 6, {}, EXref::Table,
          {1, 2}, {1}},
         {"a number first, the count says six", "42 4 0 R 5 0 R", 6, {}, EXref::Table, {1, 2}, {1}},
+        // qpdf's repair takes the first catalogue, the engine the update's.
+        {"a number in the first catalogue's list, an update of two pages", "42 4 0 R", 2, {}, EXref::Table, {1, 2},
+         {}, "4 0 R 5 0 R", 2},
     };
     int n = 0;
     for (const Case& c : cases) {
