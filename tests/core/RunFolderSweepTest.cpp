@@ -194,5 +194,10 @@ TEST(RunFolderSweep, AStopAskedWhileAnEndedFolderIsEmptiedEndsTheSweepThere)
     runfolders::SweepEndedRuns(temp, runfolders::ProgramKinds(), options);
     SetRemoveTreeHook({});
     EXPECT_LE(enteredAfterStop.load(), 1) << "subfolders emptied after the stop was asked";
+
+    // Its lock file went with the folder's first files; the rest still goes at a later start.
+    const runfolders::SSweepResult later = runfolders::SweepEndedRuns(temp, runfolders::ProgramKinds());
+    EXPECT_EQ(later.removed, 1);
+    EXPECT_FALSE(QFileInfo::exists(ended));
 }
 
