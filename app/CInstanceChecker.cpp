@@ -72,6 +72,27 @@ QStringList InstanceSplitPayload(const QByteArray& payload)
     return parts;
 }
 
+// The process that listens on the other end of a connected local socket; 0 when unknown.
+qint64 InstancePeerPid(const QLocalSocket& socket)
+{
+    struct ucred peer {};
+    socklen_t length = sizeof peer;
+    return getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 ? peer.pid : 0;
+}
+
+// The process that takes a fresh connection on path within waitMs: 0 when none does (no socket,
+// nobody listening), -1 when one does but is not known.
+qint64 InstanceListener(const QString& path, int waitMs)
+{
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (!probe.waitForConnected(waitMs))
+        return 0;
+    const qint64 pid = InstancePeerPid(probe);
+    probe.abort();
+    return pid > 0 ? pid : -1;
+}
+
 } // namespace
 
 bool IsPeerSameUser(int socketDescriptor)
@@ -221,9 +242,15 @@ bool CInstanceChecker::SendTagged(const char16_t* tag, const QString& text, int 
         return fail(QStringLiteral("no running copy"));
     if (!IsPeerSameUser(int(socket.socketDescriptor())))
         return fail(QStringLiteral("the running copy belongs to another user"));
-    struct ucred peer {};
-    socklen_t peerLength = sizeof peer;
-    m_peerPid = getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) == 0 ? peer.pid : 0;
+    m_peerPid = InstancePeerPid(socket);
+    // A connection closed unanswered comes from a copy in its exit, which has closed its server
+    // first, or from a running copy that dropped it and still takes connections: a fresh
+    // connection that the same copy takes tells the live one.
+    const auto closedBy = [&](const QString& live) {
+        const qint64 listener = InstanceListener(SocketPath(), std::min(remaining(), 2000));
+        return fail(listener != 0 && (m_peerPid <= 0 || listener < 0 || listener == m_peerPid) ? live
+                                                                                              : QString::fromUtf16(kCopyEnded));
+    };
     QByteArray message(kInstanceMagic, 4);
     quint32 length = qToLittleEndian(quint32(payload.size()));
     message.append(reinterpret_cast<const char*>(&length), 4);
@@ -231,14 +258,14 @@ bool CInstanceChecker::SendTagged(const char16_t* tag, const QString& text, int 
     socket.write(message);
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(remaining()))
-            return fail(socket.state() != QLocalSocket::ConnectedState ? QString::fromUtf16(kCopyEnded)
-                                                                        : QStringLiteral("not sent"));
+            return socket.state() != QLocalSocket::ConnectedState ? closedBy(QStringLiteral("not sent"))
+                                                                   : fail(QStringLiteral("not sent"));
     while (socket.bytesAvailable() < 1) {
         if (clock.elapsed() >= timeoutMs || !socket.waitForReadyRead(remaining())) {
             // A copy whose exit has begun accepts no more (its loop has ended) and closes the
             // connection with its server, unanswered.
             if (socket.bytesAvailable() < 1 && socket.state() != QLocalSocket::ConnectedState)
-                return fail(QString::fromUtf16(kCopyEnded));
+                return closedBy(QStringLiteral("no acknowledgement"));
             if (socket.bytesAvailable() < 1)
                 return fail(QStringLiteral("no acknowledgement"));
         }
@@ -268,6 +295,11 @@ bool CInstanceChecker::WaitForPeerEnd(int timeoutMs) const
     QElapsedTimer clock;
     clock.start();
     while (!ended()) {
+        // Someone takes connections on the socket again: the same copy, which is not ending
+        // after all, or a copy started since, which the caller may reach.
+        const qint64 listener = InstanceListener(SocketPath(), 200);
+        if (listener != 0)
+            return listener > 0 && listener != m_peerPid;
         if (clock.elapsed() >= timeoutMs)
             return false;
         QThread::msleep(50);

@@ -60,12 +60,16 @@ public:
     // Hands the command line and this process's working folder to the running copy and waits
     // at most timeoutMs for its acknowledgement. False (reason in *error) when there is no
     // copy, the peer is another user, the text is too long or no acknowledgement came
-    // (kCopyEnded when the copy closed the connection unanswered: it was ending).
+    // (kCopyEnded when the copy closed the connection unanswered and takes no fresh one: it was
+    // ending; a copy that drops the connection and still takes fresh ones is a live one that
+    // did not answer).
     bool HandOverToRunningInstance(const QString& commandLine, int timeoutMs, QString* error = nullptr);
     // The reason of a hand-over that the running copy left unanswered because it was ending.
     static constexpr char16_t kCopyEnded[] = u"the running copy ended without an answer";
     // Waits at most timeoutMs for the end of the copy that the last hand-over reached (its
-    // process, known from its socket); true once it has ended (or none was reached).
+    // process, known from its socket); true once it has ended (or none was reached), or once
+    // another copy takes connections on the socket; false at once when that copy takes them
+    // again (it is not ending).
     bool WaitForPeerEnd(int timeoutMs) const;
     // Sends a DDE execute command to the running copy; the same conditions and results.
     bool SendDdeExecute(const QString& command, int timeoutMs, QString* error = nullptr);

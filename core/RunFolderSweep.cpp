@@ -71,18 +71,26 @@ const SKind* KindOf(const char* name, const std::vector<const SKind*>& kinds)
     return nullptr;
 }
 
+enum class EFolder {
+    Removed,
+    Kept,    // a running program's, not this user's private folder, or not removable
+    Stopped, // the sweep was stopped while the folder was emptied
+};
+
 // Whether the private folder name in temp (this user's own, found as st) belongs to a program that
 // ended, and if so removes it. The folder is opened without following a link and must be the one
-// found, on the temporary folder's own mount.
-bool RemoveIfEnded(int temp, std::uint64_t tempMount, const char* name, const struct stat& found, const SKind& kind)
+// found, on the temporary folder's own mount. goOn is asked before each entry inside; a folder left
+// half-emptied by it keeps a free lock file, so a later sweep takes it again.
+EFolder RemoveIfEnded(int temp, std::uint64_t tempMount, const char* name, const struct stat& found, const SKind& kind,
+                      const std::function<bool()>& goOn)
 {
     const CFd dir(::openat(temp, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.fd < 0)
-        return false;
+        return EFolder::Kept;
     struct stat st {};
     if (::fstat(dir.fd, &st) != 0 || st.st_dev != found.st_dev || st.st_ino != found.st_ino || !IsOwnPrivateFolder(st)
         || MountIdOf(dir.fd) != tempMount)
-        return false;
+        return EFolder::Kept;
     bool ended = false;
     const CFd lock(::openat(dir.fd, kind.lockName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (lock.fd >= 0) {
@@ -96,17 +104,25 @@ bool RemoveIfEnded(int temp, std::uint64_t tempMount, const char* name, const st
         ended = std::time(nullptr) - st.st_mtime > kLocklessAgeSeconds;
     }
     if (!ended)
-        return false;
+        return EFolder::Kept;
     // Emptied through its descriptor, never through a link; removed by its name only while the
     // name is still this folder.
-    if (const int failure = EmptyFolderAt(dir.fd)) {
+    if (const int failure = EmptyFolderAt(dir.fd, goOn)) {
+        if (failure == ECANCELED) {
+            // Stopped (possibly at the program's end: no trace here). The lock file may already be
+            // gone; a free one put back marks the rest as an ended program's for the next sweep.
+            const int again = ::openat(dir.fd, kind.lockName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (again >= 0)
+                ::close(again);
+            return EFolder::Stopped;
+        }
         TracePrint(u"Folder of an ended program not emptied (%d): %S", failure, QByteArray(name));
-        return false;
+        return EFolder::Kept;
     }
     struct stat now {};
     if (::fstatat(temp, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
-        return false;
-    return ::unlinkat(temp, name, AT_REMOVEDIR) == 0;
+        return EFolder::Kept;
+    return ::unlinkat(temp, name, AT_REMOVEDIR) == 0 ? EFolder::Removed : EFolder::Kept;
 }
 
 // The program's sweep's hooks (tests).
@@ -159,6 +175,12 @@ SSweepResult SweepEndedRuns(const QString& folder, const std::vector<const SKind
 {
     SSweepResult result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.budgetMs);
+    // Asked between the folder's entries and within each folder emptied, so that neither a stop
+    // nor the budget waits for a large tree.
+    const std::function<bool()> goOn = [&] {
+        return !(options.stop && options.stop())
+               && !(options.budgetMs > 0 && std::chrono::steady_clock::now() > deadline);
+    };
     const QByteArray tempPath = QFile::encodeName(folder.isEmpty() ? QDir::tempPath() : folder);
     const CFd temp(::open(tempPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (temp.fd < 0)
@@ -175,8 +197,7 @@ SSweepResult SweepEndedRuns(const QString& folder, const std::vector<const SKind
         const SKind* kind = KindOf(entry->d_name, kinds);
         if (!kind)
             continue;
-        if ((options.stop && options.stop())
-            || (options.budgetMs > 0 && std::chrono::steady_clock::now() > deadline)) {
+        if (!goOn()) {
             result.whole = false;
             break;
         }
@@ -191,8 +212,13 @@ SSweepResult SweepEndedRuns(const QString& folder, const std::vector<const SKind
             ++result.leftAlone;
             continue;
         }
-        if (RemoveIfEnded(temp.fd, tempMount, entry->d_name, st, *kind))
+        const EFolder done = RemoveIfEnded(temp.fd, tempMount, entry->d_name, st, *kind, goOn);
+        if (done == EFolder::Removed)
             ++result.removed;
+        if (done == EFolder::Stopped) {
+            result.whole = false;
+            break;
+        }
     }
     ::closedir(listing);
     return result;

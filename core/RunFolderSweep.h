@@ -57,7 +57,9 @@ struct SSweepOptions
 {
     // The time the sweep may take (0: no limit).
     int budgetMs = kSweepBudgetMs;
-    // Asked before each entry of a kind's name (any thread); true ends the sweep there.
+    // Asked before each entry of a kind's name and before each entry inside a folder being
+    // emptied (any thread); true ends the sweep there (the budget likewise). A folder left
+    // half-emptied goes at a later sweep.
     std::function<bool()> stop;
     // Called with each entry of a kind's name before it is looked at (tests).
     std::function<void(const QByteArray& name)> entry;

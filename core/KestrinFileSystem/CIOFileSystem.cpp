@@ -755,7 +755,7 @@ std::uint64_t MountIdOf(int fd)
 // swapped for a link or moved away meanwhile stops the walk instead of leading it elsewhere. The
 // ancestors are kept as a list (device, inode, remaining subfolders), not as open descriptors, so
 // depth costs no descriptors; no recursion.
-int EmptyFolderAt(int folder)
+int EmptyFolderAt(int folder, const std::function<bool()>& goOn)
 {
     struct stat rootSt {};
     if (::fstat(folder, &rootSt) != 0)
@@ -780,6 +780,8 @@ int EmptyFolderAt(int folder)
         if (!ListFolderAt(at(), names))
             return errno ? errno : EIO;
         for (const QByteArray& name : names) {
+            if (goOn && !goOn())
+                return ECANCELED;
             struct stat st {};
             if (::fstatat(at(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT)
@@ -803,6 +805,8 @@ int EmptyFolderAt(int folder)
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (!top.subfolders.empty()) {
+            if (goOn && !goOn())
+                return ECANCELED;
             const QByteArray name = top.subfolders.back();
             top.subfolders.pop_back();
             struct stat st {};
@@ -852,7 +856,7 @@ int EmptyFolderAt(int folder)
     return 0;
 }
 
-int RemoveTreeAt(int parent, const QByteArray& name)
+int RemoveTreeAt(int parent, const QByteArray& name, const std::function<bool()>& goOn)
 {
     struct stat st {};
     if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -865,7 +869,7 @@ int RemoveTreeAt(int parent, const QByteArray& name)
         return errno ? errno : EIO;
     if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
         return ESTALE;
-    if (const int failure = EmptyFolderAt(folder.fd))
+    if (const int failure = EmptyFolderAt(folder.fd, goOn))
         return failure;
     return ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
 }

@@ -88,12 +88,13 @@ std::uint64_t MountIdOf(int fd);
 // are unlinked, never followed; subfolders are entered without following a link and emptied and
 // removed, one open descriptor at a time whatever the depth; a folder of another device (a mount)
 // is not entered. 0, or the errno code of the first failure (what was removed until then stays
-// removed).
-int EmptyFolderAt(int folder);
+// removed). goOn, when given, is asked before each entry (any depth): false stops the removal
+// there with ECANCELED, whatever is left staying as it is.
+int EmptyFolderAt(int folder, const std::function<bool()>& goOn = {});
 // Removes the entry name of the folder open at parent: a file or link is unlinked (a link's
-// target stays), a folder is emptied as EmptyFolderAt does and then removed. A missing entry is
-// success; 0 or the errno code of the first failure.
-int RemoveTreeAt(int parent, const QByteArray& name);
+// target stays), a folder is emptied as EmptyFolderAt does (goOn as there) and then removed. A
+// missing entry is success; 0 or the errno code of the first failure.
+int RemoveTreeAt(int parent, const QByteArray& name, const std::function<bool()>& goOn = {});
 // For tests: CopyTree calls it with an entry's source and target paths after the entry's
 // checks (and a subfolder's creation), before the entry is opened (empty: none).
 void SetCopyTreeHook(std::function<void(const QString& source, const QString& target)> hook);

@@ -242,6 +242,54 @@ TEST(EndingCopy, DISABLED_TakesAHandOverAndEndsUnanswered)
     QThread::msleep(200);
 }
 
+// A running copy that drops a hand-over's connection unanswered (a message it refuses, a sender it
+// took for one that stopped half-way) still runs and still listens: it is no copy in its exit.
+// The start is not told "ended" for it, so it does not wait for a copy that is not ending before
+// it says "A program már fut, de nem válaszol".
+TEST_F(InstanceFixture, ALiveCopyThatDropsTheConnectionIsNotTakenForAnEndingOne)
+{
+    CInstanceChecker checker(QStringLiteral("quillon.InstanceChecker"), folder);
+    ASSERT_TRUE(checker.LockStartup());
+    QProcess dropping;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLON_TEST_ENDING_SOCKET"), checker.SocketPath());
+    const QString ready = folder + QStringLiteral("/listens");
+    env.insert(QStringLiteral("QUILLON_TEST_ENDING_READY"), ready);
+    dropping.setProcessEnvironment(env);
+    dropping.setProcessChannelMode(QProcess::ForwardedChannels);
+    dropping.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=DroppingCopy.DISABLED_DropsAHandOverAndListensOn"),
+                    QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(dropping.waitForStarted(10000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QFile::exists(ready) || dropping.state() == QProcess::NotRunning; }));
+    QString why;
+    EXPECT_FALSE(checker.HandOverToRunningInstance(QStringLiteral("a.vyx"), 30000, &why));
+    EXPECT_NE(why, QString::fromUtf16(CInstanceChecker::kCopyEnded)) << "the copy still runs and listens";
+    EXPECT_TRUE(checker.IsAnotherInstanceRunning());
+    dropping.kill();
+    dropping.waitForFinished(10000);
+}
+
+// Run only by the test above, in a process of its own: a copy's socket that takes one hand-over,
+// reads it, drops it unanswered and goes on listening.
+TEST(DroppingCopy, DISABLED_DropsAHandOverAndListensOn)
+{
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(qEnvironmentVariable("QUILLON_TEST_ENDING_SOCKET")));
+    QFile ready(qEnvironmentVariable("QUILLON_TEST_ENDING_READY"));
+    ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
+    ready.close();
+    ASSERT_TRUE(server.waitForNewConnection(30000));
+    QLocalSocket* socket = server.nextPendingConnection();
+    ASSERT_NE(socket, nullptr);
+    socket->waitForReadyRead(10000);
+    socket->abort();
+    // Still running: it takes further connections for a while.
+    for (int i = 0; i < 60; ++i)
+        if (server.waitForNewConnection(1000))
+            delete server.nextPendingConnection();
+}
+
 TEST(InstanceChecker, RuntimeFolderIsPrivate)
 {
     const QString folder = CInstanceChecker::RuntimeFolder();

@@ -2,6 +2,7 @@
 // folders of ended programs go in one pass, each kind judged by its own lock; nothing else goes.
 #include "core/RunFolderSweep.h"
 
+#include "core/KestrinFileSystem/CIOFileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -164,3 +166,38 @@ TEST(RunFolderSweep, OnePassTakesEachKindByItsOwnLock)
         }
     }
 }
+
+// The program's end asks its sweep to stop and waits for it. An ended run's folder that holds a
+// large tree is emptied subfolder by subfolder: a stop asked while it is emptied ends the sweep
+// there (the rest goes at a later start), so the program's end never waits for the whole tree.
+TEST(RunFolderSweep, AStopAskedWhileAnEndedFolderIsEmptiedEndsTheSweepThere)
+{
+    CTempFolder folder;
+    const QString temp = folder.Path(QStringLiteral("tmp"));
+    const QString ended = temp + u'/' + QString::fromLatin1(runfolders::kWorkFolders.prefix) + QStringLiteral("nagy01");
+    constexpr int kSubfolders = 200;
+    bool made = QDir().mkpath(ended) && Put(ended + u'/' + QString::fromLatin1(runfolders::kWorkFolders.lockName), {});
+    for (int i = 0; made && i < kSubfolders; ++i)
+        made = Put(ended + QStringLiteral("/k%1/lap.xml").arg(i), "x");
+    ASSERT_TRUE(made && ::chmod(QFile::encodeName(ended).constData(), 0700) == 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> enteredAfterStop{0};
+    SetRemoveTreeHook([&](int, const QByteArray&) {
+        if (stop)
+            ++enteredAfterStop;
+        stop = true; // the program's end comes while the first subfolder is emptied
+    });
+    runfolders::SSweepOptions options;
+    options.budgetMs = 0;
+    options.stop = [&] { return stop.load(); };
+    runfolders::SweepEndedRuns(temp, runfolders::ProgramKinds(), options);
+    SetRemoveTreeHook({});
+    EXPECT_LE(enteredAfterStop.load(), 1) << "subfolders emptied after the stop was asked";
+
+    // Its lock file went with the folder's first files; the rest still goes at a later start.
+    const runfolders::SSweepResult later = runfolders::SweepEndedRuns(temp, runfolders::ProgramKinds());
+    EXPECT_EQ(later.removed, 1);
+    EXPECT_FALSE(QFileInfo::exists(ended));
+}
+
