@@ -301,7 +301,7 @@ TEST_F(DesignerQuestions, AHostsReadOnlyFormIsNeverLeftUnsaved)
 // The switch stops, the window stays with what was typed, and no working copy is left behind.
 TEST_F(DesignerQuestions, TheSwitchStopsWhenItsSaveWritesNothing)
 {
-    enum Road { kSaveAsCancelled, kHostsFolderGone };
+    enum Road { kSaveAsCancelled, kHostsFolderGone, kHostsFormWithoutFile };
     const struct
     {
         const char* what;
@@ -310,6 +310,8 @@ TEST_F(DesignerQuestions, TheSwitchStopsWhenItsSaveWritesNothing)
     } rows[] = {
         {"Mentés másként, the save dialog cancelled", kSaveAsCancelled, "&Mentés másként"},
         {"Mentés of a host's form whose folder is gone", kHostsFolderGone, "&Mentés"},
+        // Its save as only tells the host, which names the file later: nothing is written now.
+        {"Mentés másként of a host's form without a file of its own", kHostsFormWithoutFile, "&Mentés másként"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -323,6 +325,10 @@ TEST_F(DesignerQuestions, TheSwitchStopsWhenItsSaveWritesNothing)
                 const QString folder = QFileInfo(path).absolutePath();
                 QFile(folder).setPermissions(QFile(folder).permissions() | QFileDevice::WriteOwner);
                 ASSERT_TRUE(QDir(folder).removeRecursively());
+            }
+            if (r.road == kHostsFormWithoutFile) {
+                doc->SetDocOrigin(kDocOriginHost);
+                doc->SetPathName(QString(), false);
             }
             m_services.ClearMessageBoxes();
             bool dialogShown = false;

@@ -750,8 +750,9 @@ protected:
         g_bDesignerMode = designer;
     }
     // A payment order of two pages, each with a head block: "Cím" on the first, "Név" on the
-    // second, saved with "Kiss Anna" in "Név".
-    static void WriteTwoPageForm(const QString& path)
+    // second, saved with "Kiss Anna" in "Név". With fieldFirst each field is made before its
+    // page's block, so the ids run: block, "Cím", "Név", block.
+    static void WriteTwoPageForm(const QString& path, bool fieldFirst = false)
     {
         const bool designer = std::exchange(g_bDesignerMode, true);
         {
@@ -760,13 +761,17 @@ protected:
             int order = 0;
             for (const char* field : {"Cím", "Név"}) {
                 CDocPageSettings* page = AddA4Page(doc, QString::fromUtf8(field), SampleBackground());
-                formfiles::AddHeadBlock(doc, page);
+                const bool blockFirst = !fieldFirst || order == 0;
+                if (blockFirst)
+                    formfiles::AddHeadBlock(doc, page);
                 auto* edit = new CVyxCtrlEdit(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
                 edit->SetName(QString::fromUtf8(field));
                 edit->m_strXmlName = QString::fromUtf8(field);
                 edit->m_nXmlTagTabOrder = ++order;
                 edit->m_lf.lfHeight = -16;
                 PlaceOnA4(page, edit, 5000, 2500 + 1000 * order, 12000, 600); // apart from each other's place
+                if (!blockFirst)
+                    formfiles::AddHeadBlock(doc, page);
                 page->LoadNodeStruct(false);
             }
             ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
@@ -797,54 +802,82 @@ protected:
 // values let go); "Név" is copied there and pasted onto the first page, so the copy, named as
 // the original, comes before it. Back in the filling mode a name typed into the copy is no value
 // of the original's: Mentés asks before the file's name goes, and Nem leaves the file as it was.
+// Also when "Objektum azonosítók alaphelyzetbe" numbered the controls anew after the paste, so
+// that the copy now carries the id the original has in the file.
 TEST_F(DesignerSaveValues, ValueTypedIntoAPastedCopyAsksBeforeTheOriginalsValueGoes)
 {
-    const QString path = m_folder.Path(QStringLiteral("Két oldal.vyx"));
-    WriteTwoPageForm(path);
-    ASSERT_EQ(ValueIn(path, "Név"), QStringLiteral("Kiss Anna"));
-    const QByteArray before = testsupport::ReadAll(path);
-    MakeFrame(true);
-    CKvrEditorDoc* doc = OpenForm(path);
-    ASSERT_NE(doc, nullptr);
-    const QString title = doc->m_strFullTitle;
-    m_services.ScriptAnswer({kSwitchLetGo, false});
-    SwitchDesigner(*m_frame);
-    ASSERT_TRUE(g_bDesignerMode);
+    const struct
+    {
+        const char* name;
+        bool resetIds;
+    } rows[] = {{"pasted", false}, {"pasted, then the ids reset", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        [&] {
+            const QString path = m_folder.Path(QStringLiteral("Két oldal %1.vyx").arg(int(row.resetIds)));
+            WriteTwoPageForm(path, true);
+            ASSERT_EQ(ValueIn(path, "Név"), QStringLiteral("Kiss Anna"));
+            const QByteArray before = testsupport::ReadAll(path);
+            MakeFrame(true);
+            CKvrEditorDoc* doc = OpenForm(path);
+            ASSERT_NE(doc, nullptr);
+            const QString title = doc->m_strFullTitle;
+            m_services.ScriptAnswer({kSwitchLetGo, false});
+            SwitchDesigner(*m_frame);
+            ASSERT_TRUE(g_bDesignerMode);
 
-    // The second page's "Név" copied with Ctrl+C, pasted onto the first page with Ctrl+V.
-    ASSERT_TRUE(m_frame->OnCmdMsg(0x4000 + 1));
-    QCoreApplication::processEvents();
-    CVyxCtrl* original = ShownNamed(QStringLiteral("Név"));
-    ASSERT_NE(original, nullptr);
-    Click(original);
-    Window()->setFocus();
-    QTest::keyClick(Window(), Qt::Key_C, Qt::ControlModifier);
-    ASSERT_TRUE(m_frame->OnCmdMsg(0x4000 + 0));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(ShownNamed(QStringLiteral("Név")), nullptr);
-    Window()->setFocus();
-    QTest::keyClick(Window(), Qt::Key_V, Qt::ControlModifier);
-    QCoreApplication::processEvents();
-    ASSERT_NE(ShownNamed(QStringLiteral("Név")), nullptr) << "the copy is on the first page";
+            // The second page's "Név" copied with Ctrl+C, pasted onto the first page with Ctrl+V.
+            ASSERT_TRUE(m_frame->OnCmdMsg(0x4000 + 1));
+            QCoreApplication::processEvents();
+            CVyxCtrl* original = ShownNamed(QStringLiteral("Név"));
+            ASSERT_NE(original, nullptr);
+            Click(original);
+            Window()->setFocus();
+            QTest::keyClick(Window(), Qt::Key_C, Qt::ControlModifier);
+            ASSERT_TRUE(m_frame->OnCmdMsg(0x4000 + 0));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(ShownNamed(QStringLiteral("Név")), nullptr);
+            Window()->setFocus();
+            QTest::keyClick(Window(), Qt::Key_V, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            ASSERT_NE(ShownNamed(QStringLiteral("Név")), nullptr) << "the copy is on the first page";
+            if (row.resetIds)
+                Choose(kCmdResetObjectIds); // Objektum azonosítók alaphelyzetbe
 
-    SwitchDesigner(*m_frame);
-    ASSERT_FALSE(g_bDesignerMode);
-    doc = ActiveDoc();
-    ASSERT_NE(doc, nullptr);
-    ASSERT_NE(doc->m_DocumentPages.front()->FindControlByName(QStringLiteral("Név")), nullptr);
-    TypeInto("Név", QStringLiteral("Nagy Béla")); // the first of the name: the copy
-    ASSERT_TRUE(doc->IsModified());
+            SwitchDesigner(*m_frame);
+            ASSERT_FALSE(g_bDesignerMode);
+            doc = ActiveDoc();
+            ASSERT_NE(doc, nullptr);
+            ASSERT_NE(doc->m_DocumentPages.front()->FindControlByName(QStringLiteral("Név")), nullptr);
+            TypeInto("Név", QStringLiteral("Nagy Béla")); // the first of the name: the copy
+            ASSERT_TRUE(doc->IsModified());
 
-    m_services.ClearMessageBoxes();
-    m_services.ScriptAnswer({platform::IDNO, false});
-    Choose(CMainFrame::kCmdFileSave);
-    const auto asked = Boxes(SaveOverQuestion(title));
-    EXPECT_EQ(asked.size(), 1u) << "the original's saved value is asked about";
-    EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
-    EXPECT_TRUE(doc->IsModified());
-    m_services.ClearScriptedAnswers();
-    CloseAll();
-    EXPECT_EQ(ValueIn(path, "Név"), QStringLiteral("Kiss Anna"));
+            m_services.ClearMessageBoxes();
+            if (row.resetIds) {
+                // The reset form offers no plain Mentés: the close question's Mentés saves it
+                // into its file.
+                m_services.ScriptAnswer({kCloseSave, false});
+                m_services.ScriptAnswer({platform::IDNO, false});
+                m_frame->Children().front()->close();
+                QCoreApplication::processEvents();
+            } else {
+                m_services.ScriptAnswer({platform::IDNO, false});
+                Choose(CMainFrame::kCmdFileSave);
+            }
+            const auto asked = Boxes(SaveOverQuestion(title));
+            EXPECT_EQ(asked.size(), 1u) << "the original's saved value is asked about";
+            EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
+            EXPECT_EQ(m_frame->Children().size(), 1u) << "Nem keeps the window";
+            if (m_frame->Children().size() == 1u) {
+                EXPECT_TRUE(doc->IsModified());
+            }
+            m_services.ClearScriptedAnswers();
+            CloseAll();
+            EXPECT_EQ(ValueIn(path, "Név"), QStringLiteral("Kiss Anna"));
+        }();
+        m_services.ClearScriptedAnswers();
+        CloseAll();
+    }
 }
 
 // A form whose file holds a boxed number chain filled in both pieces goes through the designer
