@@ -677,3 +677,71 @@ TEST_F(FileDialogFixture, ApplyWritesOnlyTheDocumentWhoseValuesTheSheetShows)
     EXPECT_FALSE(MetaEntry(m2).contains("Harmadik")) << MetaEntry(m2).constData();
     EXPECT_EQ(Boxes(), (QStringList(4, "A kiválasztott dokumentum nincs a\n'Saját dokumentumok' könyvtárában!")));
 }
+
+// A file chosen by typing its name into the name field (and Return) instead of a click: the
+// sheet must not go on showing the file read before while the dialog names another one, and
+// Apply must not write the file read before under the name typed.
+TEST_F(FileDialogFixture, FileNameTypedInTheNameFieldIsNotLeftShowingTheFileReadBefore)
+{
+    const QString savedDb = theConfig.m_strCommonDbFile;
+    const auto restore = qScopeGuard([savedDb] { theConfig.m_strCommonDbFile = savedDb; });
+    theConfig.m_strCommonDbFile = folder.Path("common.db");
+    {
+        sql::Database common;
+        common.open(theConfig.m_strCommonDbFile);
+        CMetaTypeDefinitionTbl defs(common.getHandle());
+        ASSERT_TRUE(defs.CheckTable(common));
+    }
+    CKvrFileDialog::SetSheetFactory({});
+
+    const struct
+    {
+        const char* name;
+        bool pressReturn;
+    } rows[] = {{"typed", false}, {"typed and Return", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString m1 = MetaDocument(folder, "other/m1.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Elso Kft</Meta>");
+        MetaDocument(folder, "other/m2.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Masodik Bt</Meta>");
+        CKvrFileDialog dialog(true, "vyx", {}, {});
+        dialog.m_bMetaDataMode = true;
+        dialog.m_nFolderKind = 12010;
+        dialog.setDirectory(folder.Path("other"));
+        dialog.show();
+        QCoreApplication::processEvents();
+        auto* sheet = dialog.findChild<CMetaPropSheet*>("MetaPropSheet");
+        ASSERT_NE(sheet, nullptr);
+        CMFCPropertyGridCtrlX& grid = sheet->ValuesPage()->Grid();
+        const auto client = [&] {
+            return grid.GetPropertyCount() > 2 ? grid.GetProperty(2)->GetValue().toString() : QStringLiteral("?");
+        };
+        services.ScriptAnswer({platform::IDYES, true});
+        ASSERT_TRUE(ClickFileInList(dialog, "m1.vyx"));
+        ASSERT_EQ(client(), "Elso Kft");
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("m2.vyx"));
+        if (row.pressReturn)
+            QTest::keyClick(edit, Qt::Key_Return);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(edit->text(), "m2.vyx");
+        // Either m2's values are shown, or nothing (and nothing to apply).
+        const bool showsM2 = client() == "Masodik Bt" && dialog.CurrentPath().endsWith("m2.vyx");
+        const bool showsNothing = !sheet->isEnabled() && dialog.CurrentPath().isEmpty();
+        EXPECT_TRUE(showsM2 || showsNothing)
+            << "name field: " << edit->text().toStdString() << ", sheet shows: " << client().toStdString()
+            << ", Apply writes: " << dialog.CurrentPath().toStdString();
+        if (sheet->isEnabled()) {
+            ASSERT_TRUE(grid.CommitText(grid.GetProperty(2), QStringLiteral("Harmadik Kft")));
+            QCoreApplication::processEvents();
+            sheet->ApplyButton()->click();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(MetaEntry(m1).contains("Harmadik"))
+            << "m1.vyx written while the name field names m2.vyx: " << MetaEntry(m1).constData();
+    }
+}
