@@ -745,3 +745,72 @@ TEST_F(FileDialogFixture, FileNameTypedInTheNameFieldIsNotLeftShowingTheFileRead
             << "m1.vyx written while the name field names m2.vyx: " << MetaEntry(m1).constData();
     }
 }
+
+// A name only the first file holds (one the installation lacks) belongs to that file: after
+// "Nem" on a second file and "Igen" on a third, Apply writes the third file with its own names,
+// not with the first file's extra name.
+TEST_F(FileDialogFixture, ApplyAfterAFileWithAnUnknownNameWritesOnlyTheNamesOfTheFileShown)
+{
+    const QString savedDb = theConfig.m_strCommonDbFile;
+    const auto restore = qScopeGuard([savedDb] { theConfig.m_strCommonDbFile = savedDb; });
+    CKvrFileDialog::SetSheetFactory({});
+    const struct
+    {
+        const char* name;
+        bool nemBetween;
+    } rows[] = {{"Igen, Nem, Igen", true}, {"Igen, Igen", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        theConfig.m_strCommonDbFile = folder.Path(QStringLiteral("common%1.db").arg(int(&row - rows)));
+        {
+            sql::Database common;
+            common.open(theConfig.m_strCommonDbFile);
+            CMetaTypeDefinitionTbl defs(common.getHandle());
+            ASSERT_TRUE(defs.CheckTable(common));
+        }
+        MetaDocument(folder, "other/u1.vyx",
+                     "\r\n <Meta Name=\"Ügyfél neve\">Elso Kft</Meta>\r\n <Meta Name=\"Csak az elsoben\">titok</Meta>");
+        MetaDocument(folder, "other/u2.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Masodik Bt</Meta>");
+        const QString u3 = MetaDocument(folder, "other/u3.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Harmadik Bt</Meta>");
+
+        CKvrFileDialog dialog(true, "vyx", {}, {});
+        dialog.m_bMetaDataMode = true;
+        dialog.m_nFolderKind = 12010;
+        dialog.setDirectory(folder.Path("other"));
+        dialog.show();
+        auto* sheet = dialog.findChild<CMetaPropSheet*>("MetaPropSheet");
+        ASSERT_NE(sheet, nullptr);
+        services.ScriptAnswer({platform::IDYES, false});
+        ASSERT_TRUE(ClickFileInList(dialog, "u1.vyx"));
+        if (row.nemBetween) {
+            services.ScriptAnswer({platform::IDNO, false});
+            ASSERT_TRUE(ClickFileInList(dialog, "u2.vyx"));
+        }
+        services.ScriptAnswer({platform::IDYES, false});
+        ASSERT_TRUE(ClickFileInList(dialog, "u3.vyx"));
+        CMFCPropertyGridCtrlX& grid = sheet->ValuesPage()->Grid();
+        QStringList shown;
+        for (int i = 0; i < grid.GetPropertyCount(); ++i)
+            shown << grid.GetProperty(i)->GetName();
+        EXPECT_FALSE(shown.contains("Csak az elsoben")) << shown.join(" | ").toStdString();
+        for (int i = 0; i < grid.GetPropertyCount(); ++i) {
+            if (grid.GetProperty(i)->GetName() == "Ügyfél neve") {
+                ASSERT_TRUE(grid.CommitText(grid.GetProperty(i), QStringLiteral("Negyedik Kft")));
+            }
+        }
+        QCoreApplication::processEvents();
+        sheet->ApplyButton()->click();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(MetaEntry(u3).contains("Negyedik Kft")) << MetaEntry(u3).constData();
+        EXPECT_FALSE(MetaEntry(u3).contains("Csak az elsoben")) << MetaEntry(u3).constData();
+        sql::Database common;
+        common.open(theConfig.m_strCommonDbFile);
+        sql::RecordSet rs(common.getHandle(), sql::FieldList{sql::Field(QStringLiteral("MetaTypeName"), sql::ftText)});
+        rs.query(QStringLiteral("select \"MetaTypeName\" from \"MetaTypeDescription\""));
+        QStringList names;
+        for (int i = 0; i < rs.count(); ++i)
+            names << rs.getRecord(i)->getValue(0)->asString();
+        EXPECT_FALSE(names.contains("Csak az elsoben")) << "installation's names: " << names.join(" | ").toStdString();
+    }
+}
