@@ -814,3 +814,45 @@ TEST_F(FileDialogFixture, ApplyAfterAFileWithAnUnknownNameWritesOnlyTheNamesOfTh
         EXPECT_FALSE(names.contains("Csak az elsoben")) << "installation's names: " << names.join(" | ").toStdString();
     }
 }
+
+// A file that cannot be read as a document (damaged): nothing was read, so the sheet is left as
+// after "Nem" — empty and disabled, with no file for Apply.
+TEST_F(FileDialogFixture, DamagedFileLeavesTheSheetEmptyAndDisabled)
+{
+    const QString savedDb = theConfig.m_strCommonDbFile;
+    const auto restore = qScopeGuard([savedDb] { theConfig.m_strCommonDbFile = savedDb; });
+    theConfig.m_strCommonDbFile = folder.Path("common.db");
+    {
+        sql::Database common;
+        common.open(theConfig.m_strCommonDbFile);
+        CMetaTypeDefinitionTbl defs(common.getHandle());
+        ASSERT_TRUE(defs.CheckTable(common));
+    }
+    CKvrFileDialog::SetSheetFactory({});
+    MetaDocument(folder, "other/d1.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Elso Kft</Meta>");
+    const QString damaged = folder.Write("other/d2.vyx", "not a container");
+    CKvrFileDialog dialog(true, "vyx", {}, {});
+    dialog.m_bMetaDataMode = true;
+    dialog.m_nFolderKind = 12010;
+    dialog.setDirectory(folder.Path("other"));
+    dialog.show();
+    auto* sheet = dialog.findChild<CMetaPropSheet*>("MetaPropSheet");
+    ASSERT_NE(sheet, nullptr);
+    services.ScriptAnswer({platform::IDYES, true});
+    ASSERT_TRUE(ClickFileInList(dialog, "d1.vyx"));
+    ASSERT_TRUE(ClickFileInList(dialog, "d2.vyx"));
+    EXPECT_FALSE(sheet->isEnabled());
+    EXPECT_EQ(dialog.CurrentPath(), QString());
+    // What a user typing there and pressing Alkalmaz meets.
+    if (sheet->isEnabled()) {
+        CMFCPropertyGridCtrlX& grid = sheet->ValuesPage()->Grid();
+        ASSERT_GT(grid.GetPropertyCount(), 2);
+        ASSERT_TRUE(grid.CommitText(grid.GetProperty(2), QStringLiteral("Harmadik Kft")));
+        QCoreApplication::processEvents();
+        sheet->ApplyButton()->click();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(testsupport::ReadAll(damaged), QByteArray("not a container"));
+    EXPECT_EQ(Boxes().size(), 2) << Boxes().join(" | ").toStdString();
+}
