@@ -297,6 +297,9 @@ bool CMetaHandler::LoadDefinitions()
 
 void CMetaHandler::ClearValues()
 {
+    // A name only the document shown before held (not the installation's, nor one the user
+    // added) goes with its value: it belongs to that document.
+    m_meta.query(QStringLiteral("delete from \"Meta\" where \"FromDesc\" = 0"));
     m_meta.query(QStringLiteral("update \"Meta\" set \"MetaValue\" = '', \"FromData\" = 0"));
 }
 
@@ -461,6 +464,7 @@ bool CMetaHandler::ReadFromDocument(const QString& path)
 {
     CTraceScope scope(u"CMetaHandler::ReadFromDocument", u"Path: %s", path);
     ClearValues();
+    m_bReadFailed = true;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         ShowMetaError(platform::FormatW(u"A(z) '%s' fájl nem található.", path));
@@ -479,8 +483,10 @@ bool CMetaHandler::ReadFromDocument(const QString& path)
             return false;
         }
         const int index = archive.FindFile(EntryName());
-        if (index < 0)
+        if (index < 0) {
+            m_bReadFailed = false;
             return false;
+        }
         try {
             archive.ExtractToMemory(index, entry);
         } catch (const CZipException& e) {
@@ -490,6 +496,7 @@ bool CMetaHandler::ReadFromDocument(const QString& path)
             return false;
         }
     }
+    m_bReadFailed = false;
     return LoadMetaData(entry);
 }
 

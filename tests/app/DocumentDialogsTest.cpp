@@ -260,7 +260,11 @@ public:
         m_widget->setParent(dialog);
         m_widget->show();
     }
-    void ReadFromDocument(const QString& path) override { *m_log << "read " + QFileInfo(path).fileName(); }
+    bool ReadFromDocument(const QString& path) override
+    {
+        *m_log << "read " + QFileInfo(path).fileName();
+        return true;
+    }
     void Clear() override { *m_log << "clear"; }
     bool WriteToDocument(const QString& path) override
     {
