@@ -297,10 +297,12 @@ bool CMetaHandler::LoadDefinitions()
 
 void CMetaHandler::ClearValues()
 {
-    // A name only the document shown before held (not the installation's, nor one the user
-    // added) goes with its value: it belongs to that document.
-    m_meta.query(QStringLiteral("delete from \"Meta\" where \"FromDesc\" = 0"));
     m_meta.query(QStringLiteral("update \"Meta\" set \"MetaValue\" = '', \"FromData\" = 0"));
+}
+
+void CMetaHandler::DropDocumentOnlyNames()
+{
+    m_meta.query(QStringLiteral("delete from \"Meta\" where \"FromDesc\" = 0"));
 }
 
 bool CMetaHandler::LoadMetaData(QIODevice* file)

@@ -99,9 +99,11 @@ public:
     std::vector<CMetaRow> Rows();
     // The value of the row with that name; false when no row has it.
     bool SetValue(const QString& name, const QString& value);
-    // Every value emptied, every row marked as not read from the document; the names only a
-    // document held (neither the installation's nor added by the user) are dropped.
+    // Every value emptied, every row marked as not read from the document.
     void ClearValues();
+    // Drops the rows of names only a document held (neither the installation's nor added by the
+    // user): a viewer moving on to another document does not carry them into it.
+    void DropDocumentOnlyNames();
     // Takes the names list in its new order: each name's position becomes its index (a new name
     // is added). Marks the names for rewriting when a position changed or a name was added.
     void ApplyDescNames(const QStringList& names);

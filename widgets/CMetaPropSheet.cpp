@@ -196,6 +196,7 @@ bool CMetaPropSheet::ReadFromDocument(const QString& path)
 {
     CTraceScope scope(u"CMetaPropSheet::ReadFromDocument");
     const QStringList earlier = DocumentOnlyNames();
+    DropDocumentOnlyNames();
     m_bDocumentDiffers = CMetaHandler::ReadFromDocument(path);
     // The names page no longer offers the names only the earlier document held.
     m_pNamesPage->DropNames(earlier);
@@ -229,6 +230,7 @@ void CMetaPropSheet::ClearDocument()
 {
     CTraceScope scope(u"CMetaPropSheet::ClearDocument");
     m_pNamesPage->DropNames(DocumentOnlyNames());
+    DropDocumentOnlyNames();
     ClearValues();
     m_bDocumentDiffers = false;
     m_pValuesPage->ReloadRows();
