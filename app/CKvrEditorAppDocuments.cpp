@@ -101,8 +101,8 @@ static DocsWrite DocsWriteFile(CKvrEditorApp& app, const QString& target, const 
     };
     const bool link = file.IsLink();
     if (link || file.Exists()) {
-        // The user's own read-only file is replaced too: the question says so.
-        const bool readOnly = !link && IsOwnReadOnlyFile(file.Path());
+        // A read-only file is replaced too: the question says so.
+        const bool readOnly = !link && IsReplaceableReadOnlyFile(file.Path());
         const int answer = app.TaskDialog(
             nullptr, app.AppTitle(),
             platform::FormatW(readOnly ? u"A(z) '%s' fájl írásvédett. Felülírja?"

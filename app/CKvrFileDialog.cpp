@@ -17,6 +17,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -40,7 +41,11 @@ public:
     }
     QWidget* Widget() override { return m_sheet; }
     void Attach(QWidget* dialog) override { m_sheet->Create(dialog); }
-    void ReadFromDocument(const QString& path) override { m_sheet->ReadFromDocument(path); }
+    bool ReadFromDocument(const QString& path) override
+    {
+        m_sheet->ReadFromDocument(path);
+        return !m_sheet->ReadFailed();
+    }
     void Clear() override { m_sheet->ClearDocument(); }
     bool WriteToDocument(const QString& path) override { return m_sheet->WriteToDocument(path); }
     void SetApplyCallback(std::function<void()> apply) override
@@ -102,6 +107,35 @@ CKvrFileDialog::CKvrFileDialog(bool openFileDialog, const QString& defaultExt, c
     if (!qtFilter.isEmpty())
         setNameFilters(qtFilter.split(QStringLiteral(";;")));
     connect(this, &QFileDialog::currentChanged, this, &CKvrFileDialog::OnFileNameChange);
+    // A name typed into the name field: the sheet no longer shows the named file, so it is
+    // emptied while the user types; Return reads the typed file as a click on it does.
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+            if (!m_bOpen || m_currentPath.isEmpty())
+                return;
+            if (!text.isEmpty() && QFileInfo(directory(), text).absoluteFilePath() == m_currentPath)
+                return;
+            ClearSheet();
+        });
+        connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
+            const QString text = edit->text().trimmed();
+            if (!m_bOpen || text.isEmpty())
+                return;
+            const QFileInfo typed(directory(), text);
+            if (typed.isFile() && typed.absoluteFilePath() != m_currentPath)
+                OnFileNameChange(typed.absoluteFilePath());
+        });
+    }
+}
+
+void CKvrFileDialog::ClearSheet()
+{
+    m_currentPath.clear();
+    if (m_sheet) {
+        m_sheet->Clear();
+        if (QWidget* widget = m_sheet->Widget())
+            widget->setEnabled(false);
+    }
 }
 
 CKvrFileDialog::~CKvrFileDialog() = default;
@@ -183,12 +217,7 @@ void CKvrFileDialog::OnFileNameChange(const QString& path)
         if (answer.button == platform::IDNO) {
             // The sheet no longer shows the selected file: it is emptied and disabled, so that
             // neither its values nor an Apply reach another file than the one shown.
-            m_currentPath.clear();
-            if (m_sheet) {
-                m_sheet->Clear();
-                if (QWidget* widget = m_sheet->Widget())
-                    widget->setEnabled(false);
-            }
+            ClearSheet();
             return;
         }
     }
@@ -202,13 +231,17 @@ void CKvrFileDialog::OnFileNameChange(const QString& path)
         params.icon = platform::TD_WARNING_ICON;
         KvrFileDialogAsk(params);
     }
-    // 4. The sheet reads the document's metadata in every case.
-    m_currentPath = info.absoluteFilePath();
-    if (m_sheet) {
-        m_sheet->ReadFromDocument(m_currentPath);
-        if (QWidget* widget = m_sheet->Widget())
-            widget->setEnabled(true);
+    // 4. The sheet reads the document's metadata in every case; a file it could not read (the
+    // error shown) leaves it empty and disabled, with nothing for Apply.
+    if (!m_sheet)
+        return;
+    if (!m_sheet->ReadFromDocument(info.absoluteFilePath())) {
+        ClearSheet();
+        return;
     }
+    m_currentPath = info.absoluteFilePath();
+    if (QWidget* widget = m_sheet->Widget())
+        widget->setEnabled(true);
 }
 
 void CKvrFileDialog::OnApplyMetaData()

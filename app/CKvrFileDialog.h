@@ -4,7 +4,8 @@
 // (non-native) file dialog, widened, with the metadata sheet at its right. Choosing a file reads
 // its metadata into the sheet (after a warning when the file lies outside the chosen document
 // folder); the sheet's Apply (12321) writes the edited metadata into that document. A file not
-// read (the warning answered "Nem") leaves the sheet empty and disabled, so Apply writes nothing;
+// read (the warning answered "Nem", a damaged file, a name typed but not yet read with Return)
+// leaves the sheet empty and disabled, so Apply writes nothing;
 // the sheet is enabled again by the next file read. In
 // metadata-only mode the dialog only shows and edits metadata: OK is hidden, Cancel reads
 // "Kilépés", and no file closes it.
@@ -26,7 +27,8 @@ public:
     virtual QWidget* Widget() = 0;
     // Makes the sheet a modeless, shown child of the dialog.
     virtual void Attach(QWidget* dialog) = 0;
-    virtual void ReadFromDocument(const QString& path) = 0;
+    // False when the document could not be read (the error shown).
+    virtual bool ReadFromDocument(const QString& path) = 0;
     // Shows no document: the values emptied as a read empties them first.
     virtual void Clear() = 0;
     virtual bool WriteToDocument(const QString& path) = 0;
@@ -77,6 +79,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // No file shown: the sheet emptied and disabled, nothing for Apply.
+    void ClearSheet();
+
     bool m_bOpen;
     bool m_initDone = false;
     std::unique_ptr<IKvrFileDialogSheet> m_sheet;

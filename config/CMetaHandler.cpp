@@ -300,6 +300,11 @@ void CMetaHandler::ClearValues()
     m_meta.query(QStringLiteral("update \"Meta\" set \"MetaValue\" = '', \"FromData\" = 0"));
 }
 
+void CMetaHandler::DropDocumentOnlyNames()
+{
+    m_meta.query(QStringLiteral("delete from \"Meta\" where \"FromDesc\" = 0"));
+}
+
 bool CMetaHandler::LoadMetaData(QIODevice* file)
 {
     if (!file) {
@@ -461,6 +466,7 @@ bool CMetaHandler::ReadFromDocument(const QString& path)
 {
     CTraceScope scope(u"CMetaHandler::ReadFromDocument", u"Path: %s", path);
     ClearValues();
+    m_bReadFailed = true;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         ShowMetaError(platform::FormatW(u"A(z) '%s' fájl nem található.", path));
@@ -479,8 +485,10 @@ bool CMetaHandler::ReadFromDocument(const QString& path)
             return false;
         }
         const int index = archive.FindFile(EntryName());
-        if (index < 0)
+        if (index < 0) {
+            m_bReadFailed = false;
             return false;
+        }
         try {
             archive.ExtractToMemory(index, entry);
         } catch (const CZipException& e) {
@@ -490,6 +498,7 @@ bool CMetaHandler::ReadFromDocument(const QString& path)
             return false;
         }
     }
+    m_bReadFailed = false;
     return LoadMetaData(entry);
 }
 

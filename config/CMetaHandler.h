@@ -88,6 +88,8 @@ public:
     // other document's values). The result of LoadMetaData; false when there is no entry or the
     // container cannot be read (the error is shown).
     bool ReadFromDocument(const QString& path);
+    // The last ReadFromDocument could not read the document (missing, unreadable, damaged).
+    bool ReadFailed() const { return m_bReadFailed; }
     // Puts the current items into the container's entry. The other entries are copied byte for
     // byte and the file is replaced through a temporary file; on any error (shown) the file
     // stays as it was and the result is false.
@@ -99,6 +101,9 @@ public:
     bool SetValue(const QString& name, const QString& value);
     // Every value emptied, every row marked as not read from the document.
     void ClearValues();
+    // Drops the rows of names only a document held (neither the installation's nor added by the
+    // user): a viewer moving on to another document does not carry them into it.
+    void DropDocumentOnlyNames();
     // Takes the names list in its new order: each name's position becomes its index (a new name
     // is added). Marks the names for rewriting when a position changed or a name was added.
     void ApplyDescNames(const QStringList& names);
@@ -126,4 +131,5 @@ private:
     bool FindRow(const QString& name);
 
     QString m_strCommonDb;
+    bool m_bReadFailed = false;
 };

@@ -224,6 +224,18 @@ void CMetaDescPropPage::FillList()
         m_pSheet->FillDescList(m_pListBox->List());
 }
 
+void CMetaDescPropPage::DropNames(const QStringList& names)
+{
+    if (names.isEmpty())
+        return;
+    m_pListBox->EndEdit(false);
+    CMFCListCtrlX& list = m_pListBox->List();
+    for (int i = list.GetItemCount() - 1; i >= 0; --i) {
+        if (names.contains(list.GetItemText(i, 0)))
+            list.DeleteItem(i);
+    }
+}
+
 bool CMetaDescPropPage::OnInitDialog()
 {
     CMFCPropertyPageX::OnInitDialog();

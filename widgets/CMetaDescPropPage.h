@@ -87,6 +87,9 @@ public:
     CVSListBoxEx& ListBox() const { return *m_pListBox; }
     // Fills the list from the sheet's metadata.
     void FillList();
+    // Takes these names out of the list (names only a document shown before held); the rest,
+    // with names the user added and did not apply yet, stays.
+    void DropNames(const QStringList& names);
 
     // The named message that makes the page show the names notice.
     static int MetaDescMessage();

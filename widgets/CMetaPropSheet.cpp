@@ -195,7 +195,11 @@ bool CMetaPropSheet::OnCommand(int id)
 bool CMetaPropSheet::ReadFromDocument(const QString& path)
 {
     CTraceScope scope(u"CMetaPropSheet::ReadFromDocument");
+    const QStringList earlier = DocumentOnlyNames();
+    DropDocumentOnlyNames();
     m_bDocumentDiffers = CMetaHandler::ReadFromDocument(path);
+    // The names page no longer offers the names only the earlier document held.
+    m_pNamesPage->DropNames(earlier);
     // The grid shows this document's values, never values typed for the one shown before.
     m_pValuesPage->ReloadRows();
     if (m_bDocumentDiffers) {
@@ -212,9 +216,21 @@ bool CMetaPropSheet::ReadFromDocument(const QString& path)
     return m_bDocumentDiffers;
 }
 
+QStringList CMetaPropSheet::DocumentOnlyNames()
+{
+    QStringList names;
+    for (const CMetaRow& row : Rows()) {
+        if (!row.fromDesc)
+            names << row.name;
+    }
+    return names;
+}
+
 void CMetaPropSheet::ClearDocument()
 {
     CTraceScope scope(u"CMetaPropSheet::ClearDocument");
+    m_pNamesPage->DropNames(DocumentOnlyNames());
+    DropDocumentOnlyNames();
     ClearValues();
     m_bDocumentDiffers = false;
     m_pValuesPage->ReloadRows();

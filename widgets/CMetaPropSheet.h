@@ -41,7 +41,7 @@ public:
     // page becomes active, modified, and shows the notice; otherwise the values page is active.
     bool ReadFromDocument(const QString& path);
     // Shows no document: every value emptied (as a read empties them first, values typed and not
-    // applied too) on the values page.
+    // applied too) on the values page; names only that document held leave both pages.
     void ClearDocument();
 
     // The document holds names the installation lacks.
@@ -71,6 +71,8 @@ protected:
 
 private:
     void AddHeader(QWidget* page, int index);
+    // The names of the rows the installation lacks (read from the document shown).
+    QStringList DocumentOnlyNames();
 
     CMetaDataPropPage* m_pValuesPage = nullptr;
     CMetaDescPropPage* m_pNamesPage = nullptr;

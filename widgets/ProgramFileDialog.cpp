@@ -17,6 +17,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,9 +212,9 @@ EReplaceAnswer AskReplaceFile(QWidget* parent, const QString& written)
     }
     platform::TaskDialogParams params;
     params.owner = parent;
-    // The user's own read-only file is replaced too (the writer makes it writable for its owner):
-    // the question says so, as the user protected that file.
-    if (IsOwnReadOnlyFile(opened ? file.Path() : target.absoluteFilePath())) {
+    // A read-only file is replaced too (the writer makes it writable for its owner): the question
+    // says so, as its owner protected that file.
+    if (IsReplaceableReadOnlyFile(opened ? file.Path() : target.absoluteFilePath())) {
         params.mainInstruction = platform::FormatW(u"A(z) '%s' fájl írásvédett. Felülírja?", target.fileName());
         params.content = target.absolutePath() + u'\n' + ReadOnlyReplaceNote();
     } else {
@@ -233,12 +234,16 @@ EReplaceAnswer AskReplaceFile(QWidget* parent, const QString& written)
 
 } // namespace
 
-bool IsOwnReadOnlyFile(const QString& path)
+bool IsReplaceableReadOnlyFile(const QString& path)
 {
-    // The effective user's: the owner the writer compares with.
+    // The effective user's own file, or another user's one the user may write (through its
+    // group, say): the files a save replaces. Another user's file the user cannot write is
+    // refused by the writer, so no question calls it replaceable.
+    const QByteArray name = QFile::encodeName(path);
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           st.st_uid == ::geteuid() && (st.st_mode & S_IWUSR) == 0;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) != 0)
+        return false;
+    return st.st_uid == ::geteuid() || ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0;
 }
 
 QString ReadOnlyReplaceNote()

@@ -43,15 +43,16 @@ struct ProgramSaveChecks
     std::function<bool(const QString& written)> refused;
 };
 
-// Whether the path holds the user's own read-only file: a regular file of the user's without its
-// owner's write bit (a link is not followed). The writer replaces such a file after the user
-// agreed and makes it writable for its owner, so the question about it says so.
-bool IsOwnReadOnlyFile(const QString& path);
+// Whether the path holds a read-only file a save replaces: a regular file without its owner's
+// write bit (a link is not followed) that is the user's own or that the user may write (through
+// its group, say). The writer replaces such a file after the user agreed and makes it writable
+// for its owner, so the question about it says so.
+bool IsReplaceableReadOnlyFile(const QString& path);
 // What the question about such a file adds: "Felülírás után a fájl már nem lesz írásvédett."
 QString ReadOnlyReplaceNote();
 
-// The question before a save replaces a file: "A(z) '<name>' fájl már létezik. Felülírja?" (the
-// user's own read-only file: "A(z) '<name>' fájl írásvédett. Felülírja?", saying that it will not
+// The question before a save replaces a file: "A(z) '<name>' fájl már létezik. Felülírja?" (a
+// read-only file: "A(z) '<name>' fájl írásvédett. Felülírja?", saying that it will not
 // stay read-only), with "Nem" the default. True when nothing is at the path (no file, no link) or
 // "Igen" was answered; without installed services nobody answers and the file is kept (false).
 // A name the writer refuses as a link (at the name or a folder link on the way) is told with the

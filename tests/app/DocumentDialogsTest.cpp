@@ -260,7 +260,11 @@ public:
         m_widget->setParent(dialog);
         m_widget->show();
     }
-    void ReadFromDocument(const QString& path) override { *m_log << "read " + QFileInfo(path).fileName(); }
+    bool ReadFromDocument(const QString& path) override
+    {
+        *m_log << "read " + QFileInfo(path).fileName();
+        return true;
+    }
     void Clear() override { *m_log << "clear"; }
     bool WriteToDocument(const QString& path) override
     {
@@ -676,4 +680,183 @@ TEST_F(FileDialogFixture, ApplyWritesOnlyTheDocumentWhoseValuesTheSheetShows)
     EXPECT_TRUE(MetaEntry(m2).contains("<Meta Name=\"Ügyfél neve\">Negyedik Kft</Meta>")) << MetaEntry(m2).constData();
     EXPECT_FALSE(MetaEntry(m2).contains("Harmadik")) << MetaEntry(m2).constData();
     EXPECT_EQ(Boxes(), (QStringList(4, "A kiválasztott dokumentum nincs a\n'Saját dokumentumok' könyvtárában!")));
+}
+
+// A file chosen by typing its name into the name field (and Return) instead of a click: the
+// sheet must not go on showing the file read before while the dialog names another one, and
+// Apply must not write the file read before under the name typed.
+TEST_F(FileDialogFixture, FileNameTypedInTheNameFieldIsNotLeftShowingTheFileReadBefore)
+{
+    const QString savedDb = theConfig.m_strCommonDbFile;
+    const auto restore = qScopeGuard([savedDb] { theConfig.m_strCommonDbFile = savedDb; });
+    theConfig.m_strCommonDbFile = folder.Path("common.db");
+    {
+        sql::Database common;
+        common.open(theConfig.m_strCommonDbFile);
+        CMetaTypeDefinitionTbl defs(common.getHandle());
+        ASSERT_TRUE(defs.CheckTable(common));
+    }
+    CKvrFileDialog::SetSheetFactory({});
+
+    const struct
+    {
+        const char* name;
+        bool pressReturn;
+    } rows[] = {{"typed", false}, {"typed and Return", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString m1 = MetaDocument(folder, "other/m1.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Elso Kft</Meta>");
+        MetaDocument(folder, "other/m2.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Masodik Bt</Meta>");
+        CKvrFileDialog dialog(true, "vyx", {}, {});
+        dialog.m_bMetaDataMode = true;
+        dialog.m_nFolderKind = 12010;
+        dialog.setDirectory(folder.Path("other"));
+        dialog.show();
+        QCoreApplication::processEvents();
+        auto* sheet = dialog.findChild<CMetaPropSheet*>("MetaPropSheet");
+        ASSERT_NE(sheet, nullptr);
+        CMFCPropertyGridCtrlX& grid = sheet->ValuesPage()->Grid();
+        const auto client = [&] {
+            return grid.GetPropertyCount() > 2 ? grid.GetProperty(2)->GetValue().toString() : QStringLiteral("?");
+        };
+        services.ScriptAnswer({platform::IDYES, true});
+        ASSERT_TRUE(ClickFileInList(dialog, "m1.vyx"));
+        ASSERT_EQ(client(), "Elso Kft");
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("m2.vyx"));
+        if (row.pressReturn)
+            QTest::keyClick(edit, Qt::Key_Return);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(edit->text(), "m2.vyx");
+        // Either m2's values are shown, or nothing (and nothing to apply).
+        const bool showsM2 = client() == "Masodik Bt" && dialog.CurrentPath().endsWith("m2.vyx");
+        const bool showsNothing = !sheet->isEnabled() && dialog.CurrentPath().isEmpty();
+        EXPECT_TRUE(showsM2 || showsNothing)
+            << "name field: " << edit->text().toStdString() << ", sheet shows: " << client().toStdString()
+            << ", Apply writes: " << dialog.CurrentPath().toStdString();
+        if (sheet->isEnabled()) {
+            ASSERT_TRUE(grid.CommitText(grid.GetProperty(2), QStringLiteral("Harmadik Kft")));
+            QCoreApplication::processEvents();
+            sheet->ApplyButton()->click();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(MetaEntry(m1).contains("Harmadik"))
+            << "m1.vyx written while the name field names m2.vyx: " << MetaEntry(m1).constData();
+    }
+}
+
+// A name only the first file holds (one the installation lacks) belongs to that file: after
+// "Nem" on a second file and "Igen" on a third, Apply writes the third file with its own names,
+// not with the first file's extra name.
+TEST_F(FileDialogFixture, ApplyAfterAFileWithAnUnknownNameWritesOnlyTheNamesOfTheFileShown)
+{
+    const QString savedDb = theConfig.m_strCommonDbFile;
+    const auto restore = qScopeGuard([savedDb] { theConfig.m_strCommonDbFile = savedDb; });
+    CKvrFileDialog::SetSheetFactory({});
+    const struct
+    {
+        const char* name;
+        bool nemBetween;
+    } rows[] = {{"Igen, Nem, Igen", true}, {"Igen, Igen", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        theConfig.m_strCommonDbFile = folder.Path(QStringLiteral("common%1.db").arg(int(&row - rows)));
+        {
+            sql::Database common;
+            common.open(theConfig.m_strCommonDbFile);
+            CMetaTypeDefinitionTbl defs(common.getHandle());
+            ASSERT_TRUE(defs.CheckTable(common));
+        }
+        MetaDocument(folder, "other/u1.vyx",
+                     "\r\n <Meta Name=\"Ügyfél neve\">Elso Kft</Meta>\r\n <Meta Name=\"Csak az elsoben\">titok</Meta>");
+        MetaDocument(folder, "other/u2.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Masodik Bt</Meta>");
+        const QString u3 = MetaDocument(folder, "other/u3.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Harmadik Bt</Meta>");
+
+        CKvrFileDialog dialog(true, "vyx", {}, {});
+        dialog.m_bMetaDataMode = true;
+        dialog.m_nFolderKind = 12010;
+        dialog.setDirectory(folder.Path("other"));
+        dialog.show();
+        auto* sheet = dialog.findChild<CMetaPropSheet*>("MetaPropSheet");
+        ASSERT_NE(sheet, nullptr);
+        services.ScriptAnswer({platform::IDYES, false});
+        ASSERT_TRUE(ClickFileInList(dialog, "u1.vyx"));
+        if (row.nemBetween) {
+            services.ScriptAnswer({platform::IDNO, false});
+            ASSERT_TRUE(ClickFileInList(dialog, "u2.vyx"));
+        }
+        services.ScriptAnswer({platform::IDYES, false});
+        ASSERT_TRUE(ClickFileInList(dialog, "u3.vyx"));
+        CMFCPropertyGridCtrlX& grid = sheet->ValuesPage()->Grid();
+        QStringList shown;
+        for (int i = 0; i < grid.GetPropertyCount(); ++i)
+            shown << grid.GetProperty(i)->GetName();
+        EXPECT_FALSE(shown.contains("Csak az elsoben")) << shown.join(" | ").toStdString();
+        for (int i = 0; i < grid.GetPropertyCount(); ++i) {
+            if (grid.GetProperty(i)->GetName() == "Ügyfél neve") {
+                ASSERT_TRUE(grid.CommitText(grid.GetProperty(i), QStringLiteral("Negyedik Kft")));
+            }
+        }
+        QCoreApplication::processEvents();
+        sheet->ApplyButton()->click();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(MetaEntry(u3).contains("Negyedik Kft")) << MetaEntry(u3).constData();
+        EXPECT_FALSE(MetaEntry(u3).contains("Csak az elsoben")) << MetaEntry(u3).constData();
+        sql::Database common;
+        common.open(theConfig.m_strCommonDbFile);
+        sql::RecordSet rs(common.getHandle(), sql::FieldList{sql::Field(QStringLiteral("MetaTypeName"), sql::ftText)});
+        rs.query(QStringLiteral("select \"MetaTypeName\" from \"MetaTypeDescription\""));
+        QStringList names;
+        for (int i = 0; i < rs.count(); ++i)
+            names << rs.getRecord(i)->getValue(0)->asString();
+        EXPECT_FALSE(names.contains("Csak az elsoben")) << "installation's names: " << names.join(" | ").toStdString();
+    }
+}
+
+// A file that cannot be read as a document (damaged): nothing was read, so the sheet is left as
+// after "Nem" — empty and disabled, with no file for Apply.
+TEST_F(FileDialogFixture, DamagedFileLeavesTheSheetEmptyAndDisabled)
+{
+    const QString savedDb = theConfig.m_strCommonDbFile;
+    const auto restore = qScopeGuard([savedDb] { theConfig.m_strCommonDbFile = savedDb; });
+    theConfig.m_strCommonDbFile = folder.Path("common.db");
+    {
+        sql::Database common;
+        common.open(theConfig.m_strCommonDbFile);
+        CMetaTypeDefinitionTbl defs(common.getHandle());
+        ASSERT_TRUE(defs.CheckTable(common));
+    }
+    CKvrFileDialog::SetSheetFactory({});
+    MetaDocument(folder, "other/d1.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Elso Kft</Meta>");
+    const QString damaged = folder.Write("other/d2.vyx", "not a container");
+    CKvrFileDialog dialog(true, "vyx", {}, {});
+    dialog.m_bMetaDataMode = true;
+    dialog.m_nFolderKind = 12010;
+    dialog.setDirectory(folder.Path("other"));
+    dialog.show();
+    auto* sheet = dialog.findChild<CMetaPropSheet*>("MetaPropSheet");
+    ASSERT_NE(sheet, nullptr);
+    services.ScriptAnswer({platform::IDYES, true});
+    ASSERT_TRUE(ClickFileInList(dialog, "d1.vyx"));
+    ASSERT_TRUE(ClickFileInList(dialog, "d2.vyx"));
+    EXPECT_FALSE(sheet->isEnabled());
+    EXPECT_EQ(dialog.CurrentPath(), QString());
+    // What a user typing there and pressing Alkalmaz meets.
+    if (sheet->isEnabled()) {
+        CMFCPropertyGridCtrlX& grid = sheet->ValuesPage()->Grid();
+        ASSERT_GT(grid.GetPropertyCount(), 2);
+        ASSERT_TRUE(grid.CommitText(grid.GetProperty(2), QStringLiteral("Harmadik Kft")));
+        QCoreApplication::processEvents();
+        sheet->ApplyButton()->click();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(testsupport::ReadAll(damaged), QByteArray("not a container"));
+    EXPECT_EQ(Boxes().size(), 2) << Boxes().join(" | ").toStdString();
 }

@@ -653,3 +653,34 @@ TEST_F(SaveRoutes, DirectSavesAskBeforeReplacingAnotherFile)
         EXPECT_EQ(doc->GetPathName(), existing);
     }
 }
+
+// A file of another user that this user may write through its group, but that its owner made
+// read-only: Save As replaces it after "Igen" and it comes out writable for its owner (and the
+// user's), so the question must say that it is read-only, as it does for the user's own file.
+TEST_F(SaveRoutes, ReadOnlyFileOfAnotherUserWritableThroughTheGroupIsAskedAboutAsReadOnly)
+{
+    if (testsupport::RunAsOrdinaryUser([](const QString& shared) {
+            const QString path = shared + u"/Csoport.vyx"_s;
+            WriteFile(path, "group file");
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, 65534), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0464), 0);
+        }))
+        return;
+    const QString shared = testsupport::OrdinaryUserFixture();
+    if (shared.isEmpty())
+        GTEST_SKIP() << "another user's file needs root to make";
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(u"Kérelem.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    const QString path = shared + u"/Csoport.vyx"_s;
+    doc->SetModifiedFlag(true);
+    m_services.ClearMessageBoxes();
+    m_services.ScriptAnswer({kAnyPlace, false});
+    m_services.ScriptAnswer({platform::IDYES, false});
+    testsupport::TypeIntoFileDialogs({path});
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+    const bool replaced = testsupport::ReadAll(path).startsWith("PK");
+    const QFile::Permissions owner = QFile::permissions(path) & QFile::WriteOwner;
+    EXPECT_TRUE(!replaced || Instructions().contains(u"A(z) 'Csoport.vyx' fájl írásvédett. Felülírja?"_s))
+        << "replaced (owner now " << QFileInfo(path).ownerId() << ", owner write now " << bool(owner) << ") after: " << Instructions().join(u" | "_s).toStdString();
+}
