@@ -80,13 +80,15 @@ QString SaveForceVyx(const QString& path)
     return folder.isEmpty() || folder == u"." ? name : folder + u'/' + name;
 }
 
-// The values the document's filled pages hold, each under its place: the control's name, its id
-// and the how-manieth control of that name and id it is (page by page: a page filled more than
-// once holds its controls again), so that two reads of one form give a control the same place.
-// The id tells apart controls of one name: a control pasted in the designer keeps its original's
-// name but gets an id of its own, so a value typed into the copy is never taken for the
-// original's, wherever the copy lies. A piece of a field chain (text and date fields) holds its
-// own part of the chain's value; any other control its whole value.
+// The values the document's filled pages hold, each under its place: the control's name, its id,
+// its page, its corner on the page and the how-manieth control of all these it is (page by page:
+// a page filled more than once holds its controls again), so that two reads of one form give a
+// control the same place. A control pasted in the designer keeps its original's name and gets an
+// id of its own, but renumbering the ids may hand it the id the original has in the file: its
+// page and its corner still tell it from the original, so a value typed into the copy is never
+// taken for the original's. A control moved in the designer is asked about once more, which
+// loses nothing. A piece of a field chain (text and date fields) holds its own part of the
+// chain's value; any other control its whole value.
 std::map<QString, QString> SaveFilledValues(const CKvrEditorDoc& doc)
 {
     std::map<QString, QString> values;
@@ -95,7 +97,10 @@ std::map<QString, QString> SaveFilledValues(const CKvrEditorDoc& doc)
         if (!page)
             continue;
         for (CVyxCtrl* control : page->m_Controls) {
-            const QString identity = control->GetName() + u'#' + QString::number(control->m_ControlId.ID());
+            const QString identity = control->GetName() + u'#' + QString::number(control->m_ControlId.ID()) + u'#'
+                                     + QString::number(page->m_nPageId) + u'#'
+                                     + QString::number(control->m_rcPos.left) + u','
+                                     + QString::number(control->m_rcPos.top);
             const int nth = seen[identity]++;
             const bool piece = dynamic_cast<const CVyxCtrlEdit*>(control) || dynamic_cast<const CVyxCtrlDate*>(control);
             if (piece ? control->IsChanged() : !control->IsDefault())
@@ -661,5 +666,9 @@ bool CKvrEditorDoc::SavesToItsFile() const
 
 bool CKvrEditorDoc::SaveToItsFile()
 {
-    return DoSave(SavesToItsFile() ? GetPathName() : QString(), true);
+    const QString target = SavesToItsFile() ? GetPathName() : QString();
+    // An automation host's form without a file of its own hands the save as to the host, which
+    // names the file later: the host is told, but nothing is written yet.
+    const bool hostNamesTheFile = target.isEmpty() && !g_bDesignerMode && GetDocOrigin() == kDocOriginHost;
+    return DoSave(target, true) && !hostNamesTheFile;
 }

@@ -160,7 +160,8 @@ public:
     // naming the form ("Nem" the default). True when the save may write.
     bool MayWriteOverFileValues(const QString& path) const;
     // The form saved as the close question's Mentés saves it: to its own path when that is a
-    // ".vyx" file it may write, else under a name the user chooses. False when nothing was written.
+    // ".vyx" file it may write, else under a name the user chooses. False when nothing was written,
+    // also when an automation host's form only handed its save as to the host.
     bool SaveToItsFile();
     // Whether SaveToItsFile writes the form's own path (as Fájl > Mentés does): false for a file
     // in a folder the user may not write, a path that is no ".vyx" or none, and a form newer than
